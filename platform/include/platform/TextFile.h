@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <platform/Error.h>
+
+namespace platform {
+
+// Whole-file text reading and writing.
+class TextFile {
+public:
+    // The whole file as UTF-8 text: UTF-8 (a leading byte-order mark dropped), UTF-16 when it
+    // starts with a byte-order mark, any other bytes as ISO-8859-1. Nothing when the path
+    // cannot be opened or read, or names a folder. No size limit.
+    static std::optional<std::string> stringWithContentsOfFile(const std::string& path);
+
+    // Writes the UTF-8 text to path. Atomically: a new file made exclusively (mode 0600) in the
+    // same folder, written whole, flushed, then renamed over path, so path holds either the old
+    // complete file or the new one; a symbolic link at path is replaced, its target untouched.
+    // On failure nothing is left behind and *error (when given) names what failed.
+    static bool writeToFile(const std::string& text, const std::string& path, bool atomically, std::optional<Error>* error);
+};
+
+}  // namespace platform
