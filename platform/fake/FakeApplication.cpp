@@ -35,6 +35,7 @@ void FakeApplication::terminate(const std::shared_ptr<Object>& sender)
 
 void FakeApplication::endSheet(const std::shared_ptr<Window>& sheet)
 {
+    m_endedSheets.push_back(sheet);
     m_journal.record(std::string("endSheet ") + (sheet ? "window" : "(no window)"));
 }
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <platform/Application.h>
 
@@ -23,6 +24,7 @@ public:
     // Journals "terminate <sender class>" and returns.
     void terminate(const std::shared_ptr<Object>& sender) override;
     std::shared_ptr<Window> mainWindow() override { return m_mainWindow; }
+    // Journals "endSheet window" or "endSheet (no window)".
     void endSheet(const std::shared_ptr<Window>& sheet) override;
 
     void queueOpenFile(std::string path) { m_pendingOpenFiles.push_back(std::move(path)); }
@@ -32,6 +34,8 @@ public:
 
     int terminateCount() const { return m_terminateCount; }
     std::shared_ptr<Object> lastTerminateSender() const { return m_lastTerminateSender.lock(); }
+    // The windows given to endSheet, in order.
+    const std::vector<std::shared_ptr<Window>>& endedSheets() const { return m_endedSheets; }
 
 private:
     Journal& m_journal;
@@ -40,6 +44,7 @@ private:
     std::shared_ptr<Window> m_mainWindow;
     int m_terminateCount = 0;
     std::weak_ptr<Object> m_lastTerminateSender;
+    std::vector<std::shared_ptr<Window>> m_endedSheets;
 };
 
 }  // namespace platform::fake

@@ -1,9 +1,7 @@
 #include "FakePlatform.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "FakeButton.h"
+#include "FakeImage.h"
 
 namespace platform::fake {
 
@@ -57,6 +55,11 @@ std::shared_ptr<Object> FakePlatform::makeInterfaceObject(const std::string& cla
             button->setTag(*it->second.integer());
         return button;
     }
+    if (className == "SFAuthorizationView") {
+        auto view = std::make_shared<FakeAuthorizationView>(m_journal);
+        m_authorizationViews.push_back(view);
+        return view;
+    }
     return nullptr;
 }
 
@@ -71,14 +74,14 @@ bool FakePlatform::loadNibNamed(const std::string& name, const std::shared_ptr<O
 
 std::shared_ptr<Alert> FakePlatform::makeAlert()
 {
-    std::fprintf(stderr, "FakePlatform: alerts are not provided by the fake backend\n");
-    std::abort();
+    auto alert = std::make_shared<FakeAlert>(m_journal);
+    m_alerts.push_back(alert);
+    return alert;
 }
 
-std::shared_ptr<Image> FakePlatform::makeImageWithContentsOfFile(const std::string&)
+std::shared_ptr<Image> FakePlatform::makeImageWithContentsOfFile(const std::string& path)
 {
-    std::fprintf(stderr, "FakePlatform: images are not provided by the fake backend\n");
-    std::abort();
+    return FakeImage::load(path);
 }
 
 }  // namespace platform::fake

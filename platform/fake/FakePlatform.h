@@ -7,7 +7,9 @@
 #include <platform/Bundle.h>
 #include <platform/Platform.h>
 
+#include "FakeAlert.h"
 #include "FakeApplication.h"
+#include "FakeAuthorizationView.h"
 #include "FakeLog.h"
 #include "FakeUserDefaults.h"
 #include "FakeWebView.h"
@@ -37,7 +39,9 @@ public:
     std::shared_ptr<Object> makeInterfaceObject(const std::string& className, const PlistDict& properties) override;
     // Journals "loadNibNamed <name>", and "loadNibNamed <name> failed" when it did not load.
     bool loadNibNamed(const std::string& name, const std::shared_ptr<Object>& owner) override;
+    // Every alert made is kept for the test (alerts()).
     std::shared_ptr<Alert> makeAlert() override;
+    // A FakeImage for a PNG or icns file, else empty.
     std::shared_ptr<Image> makeImageWithContentsOfFile(const std::string& path) override;
 
     Journal& journal() { return m_journal; }
@@ -55,6 +59,9 @@ public:
     // Every web view and window made so far, in order of making.
     const std::vector<std::shared_ptr<FakeWebView>>& webViews() const { return m_webViews; }
     const std::vector<std::shared_ptr<FakeWindow>>& windows() const { return m_windows; }
+    // Every alert and authorization view made so far, in order of making.
+    const std::vector<std::shared_ptr<FakeAlert>>& alerts() const { return m_alerts; }
+    const std::vector<std::shared_ptr<FakeAuthorizationView>>& authorizationViews() const { return m_authorizationViews; }
 
 private:
     Journal m_journal;
@@ -67,6 +74,8 @@ private:
     ScriptHandler m_scriptHandler;
     std::vector<std::shared_ptr<FakeWebView>> m_webViews;
     std::vector<std::shared_ptr<FakeWindow>> m_windows;
+    std::vector<std::shared_ptr<FakeAlert>> m_alerts;
+    std::vector<std::shared_ptr<FakeAuthorizationView>> m_authorizationViews;
 };
 
 }  // namespace platform::fake
