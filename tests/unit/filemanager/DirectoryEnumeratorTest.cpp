@@ -167,8 +167,8 @@ TEST_F(DirectoryEnumeratorTest, NeverReportsWhatIsBehindAFolderSwappedForALink)
         racekit::whileSwapping(fresh, [&] { seen = walk(fresh.path("tree")); });
         ASSERT_NE(seen, (Listing{"null"}));
         for (const std::string& entry : seen) {
-            for (const std::string& outsider : racekit::outsideListing())
-                ASSERT_NE(lastComponent(entry), lastComponent(outsider)) << entry;
+            for (const std::string& outsider : racekit::outsideOnlyNames())
+                ASSERT_NE(lastComponent(entry), outsider) << entry;
         }
     }
 }

@@ -13,12 +13,31 @@
 
 namespace racekit {
 
+namespace {
+
+// What tree/swap holds; outside/ holds the same names, so that any path resolved through
+// the link by mistake finds something to delete.
+void fillSwapLike(const TempFolder& temp, const std::string& folder)
+{
+    for (int i = 0; i < 6; ++i) {
+        std::string sub = folder + "/s" + std::to_string(i);
+        temp.makeFolder(sub);
+        for (int j = 0; j < 8; ++j)
+            temp.writeFile(sub + "/f" + std::to_string(j));
+    }
+    temp.makeFolder(folder + "/deep");
+    temp.makeChain(folder + "/deep", 40);
+}
+
+}  // namespace
+
 void buildTrees(const TempFolder& temp)
 {
     temp.makeFolder("outside");
     temp.writeFile("outside/canary", "alive");
     temp.makeFolder("outside/outside-sub");
     temp.writeFile("outside/outside-sub/canary2", "alive");
+    fillSwapLike(temp, "outside");
 
     temp.makeFolder("tree");
     for (int i = 0; i < 4; ++i) {
@@ -28,19 +47,12 @@ void buildTrees(const TempFolder& temp)
             temp.writeFile(folder + "/f" + std::to_string(j));
     }
     temp.makeFolder("tree/swap");
-    for (int i = 0; i < 6; ++i) {
-        std::string folder = "tree/swap/s" + std::to_string(i);
-        temp.makeFolder(folder);
-        for (int j = 0; j < 8; ++j)
-            temp.writeFile(folder + "/f" + std::to_string(j));
-    }
-    temp.makeFolder("tree/swap/deep");
-    temp.makeChain("tree/swap/deep", 40);
+    fillSwapLike(temp, "tree/swap");
 }
 
-std::vector<std::string> outsideListing()
+std::vector<std::string> outsideOnlyNames()
 {
-    return {"canary", "outside-sub", "outside-sub/canary2"};
+    return {"canary", "outside-sub", "canary2"};
 }
 
 void whileSwapping(const TempFolder& temp, const std::function<void()>& body)
@@ -63,7 +75,9 @@ void whileSwapping(const TempFolder& temp, const std::function<void()>& body)
                 ::symlink(outside.c_str(), fresh.c_str());
                 ::rename(fresh.c_str(), swap.c_str());
             }
-            std::this_thread::yield();
+            // Long enough in place for a walk to trip over it.
+            for (int i = 0; i < 20 && !done.load(); ++i)
+                std::this_thread::yield();
             ::unlink(swap.c_str());
             ::rename(away.c_str(), swap.c_str());
         }

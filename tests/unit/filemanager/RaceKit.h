@@ -10,10 +10,11 @@
 // second thread keeps replacing with a link to "outside", and a descriptor cap for deep trees.
 namespace racekit {
 
-// Builds tree/ (with tree/swap, deeper than the walk's descriptor cap) and outside/.
+// Builds tree/ (with tree/swap, deeper than the walk's descriptor cap) and outside/, which
+// holds what tree/swap holds and a few names found only there.
 void buildTrees(const TempFolder& temp);
-// Everything below outside/ that must survive any walk of tree/.
-std::vector<std::string> outsideListing();
+// Names that only outside/ holds.
+std::vector<std::string> outsideOnlyNames();
 // Runs body while another thread swaps tree/swap for a link to outside/ and back, in a loop
 // that ends when body returns.
 void whileSwapping(const TempFolder& temp, const std::function<void()>& body);

@@ -162,17 +162,18 @@ TEST_F(RemoveItemTest, NeverFollowsAFolderSwappedForALinkMidWalk)
         SCOPED_TRACE("round " + std::to_string(round));
         TempFolder fresh;
         racekit::buildTrees(fresh);
+        const Listing outside = fresh.listing("outside");
         racekit::whileSwapping(fresh, [&] {
             std::optional<platform::Error> ignored;  // losing the race may fail the removal
             files.removeItemAtPath(fresh.path("tree"), &ignored);
         });
-        ASSERT_EQ(fresh.listing("outside"), racekit::outsideListing());
+        ASSERT_EQ(fresh.listing("outside"), outside);
         // Whatever the swapping left behind goes too, and still not through the link.
         if (fresh.has("tree")) {
             EXPECT_EQ(remove(fresh.path("tree")), "removed");
         }
-        ASSERT_EQ(fresh.listing(), (Listing{"outside", "outside/canary", "outside/outside-sub",
-                                            "outside/outside-sub/canary2"}));
+        ASSERT_EQ(fresh.listing("outside"), outside);
+        ASSERT_FALSE(fresh.has("tree"));
     }
 }
 
