@@ -127,22 +127,36 @@ TEST_F(RemoveItemTest, ReportsWhyAndWhereWhenNothingCanBeRemoved)
 
 TEST_F(RemoveItemTest, RemovesWhatItCanAndReportsTheFirstFailure)
 {
-    temp.makeFolder("tree");
-    temp.writeFile("tree/a.txt");
-    temp.makeFolder("tree/locked");
-    temp.writeFile("tree/locked/inner.txt");
-    temp.makeFolder("tree/open");
-    temp.makeFolder("tree/open/deep");
-    temp.writeFile("tree/open/deep/f");
-    temp.writeFile("tree/z.txt");
-    temp.setMode("tree/locked", 0555);
+    struct Case {
+        const char* what;
+        unsigned mode;  // of tree/locked
+        std::string failed;
+    };
+    const std::vector<Case> cases = {
+        {"entry of a folder without write permission", 0555, "tree/locked/inner.txt"},
+        {"folder that may not be read", 0, "tree/locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder fresh;
+        fresh.makeFolder("tree");
+        fresh.writeFile("tree/a.txt");
+        fresh.makeFolder("tree/locked");
+        fresh.writeFile("tree/locked/inner.txt");
+        fresh.makeFolder("tree/open");
+        fresh.makeFolder("tree/open/deep");
+        fresh.writeFile("tree/open/deep/f");
+        fresh.writeFile("tree/z.txt");
+        fresh.setMode("tree/locked", c.mode);
 
-    std::optional<std::string> result = temp.runUnprivileged([&] { return remove(temp.path("tree")); });
-    if (!result)
-        GTEST_SKIP() << "running as root and unable to switch to user nobody, so permissions do not apply";
-    EXPECT_EQ(*result, "NSPOSIXErrorDomain 13 cannot remove " + temp.path("tree/locked/inner.txt") +
-                           ": Permission denied");
-    EXPECT_EQ(temp.listing(), (Listing{"tree", "tree/locked", "tree/locked/inner.txt"}));
+        std::optional<std::string> result = fresh.runUnprivileged([&] { return remove(fresh.path("tree")); });
+        if (!result)
+            GTEST_SKIP() << "running as root and unable to switch to user nobody, so permissions do not apply";
+        EXPECT_EQ(*result, "NSPOSIXErrorDomain 13 cannot remove " + fresh.path(c.failed) +
+                               ": Permission denied");
+        fresh.setMode("tree/locked", 0755);
+        EXPECT_EQ(fresh.listing(), (Listing{"tree", "tree/locked", "tree/locked/inner.txt"}));
+    }
 }
 
 TEST_F(RemoveItemTest, RemovesATreeDeeperThanPathMaxWithFewDescriptors)
