@@ -84,7 +84,7 @@ void FileLauncher::webViewDidFinishLoadForFrame(platform::WebView&, platform::We
     if (const std::string* pageText = answer.stringValue()) {
         const std::string path = GetTemporaryFilePath();
         std::optional<platform::Error> error;
-        if (platform::TextFile::writeToFile(*pageText, path, true, &error))
+        if (platform::TextFile::writeToFile(*pageText, path, &error))
             platform::Workspace::sharedWorkspace().openFile(path);
         else
             platform::log("CorvelLauncher: the page file was not written, so nothing is opened: " + error->localizedDescription);

@@ -1,11 +1,138 @@
 #include <platform/FileManager.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
+
+#include "DirectoryEnumeratorPosix.h"
+#include "FolderStack.h"
 
 namespace platform {
+
+namespace {
+
+constexpr int openFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
+
+// Keeps the first failure of a removal; later ones are mostly its consequences.
+void noteFailure(std::optional<Error>& first, const std::string& path, int code)
+{
+    if (!first)
+        first = Error{"NSPOSIXErrorDomain", code, "cannot remove " + path + ": " + std::strerror(code)};
+}
+
+struct ChildOutcome {
+    int folderFd = -1;  // >= 0: a folder that still has to be emptied and removed
+    int code = 0;       // errno of a failure, 0 otherwise
+};
+
+// Removes the entry name of the folder at dirFd when it is not a folder, or opens it when it is.
+// The hint from the folder listing may be stale: the entry is tried the other way when the
+// system says it is of the other kind, a bounded number of times. A link is always unlinked.
+ChildOutcome removeOrOpenChild(int dirFd, const std::string& name, bool looksLikeFolder)
+{
+    int code = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (looksLikeFolder) {
+            int fd = ::openat(dirFd, name.c_str(), openFolderFlags);
+            if (fd >= 0)
+                return {fd, 0};
+            code = errno;
+            if (code == ENOTDIR || code == ELOOP) {
+                looksLikeFolder = false;
+                continue;
+            }
+            // An unreadable folder can still go when it is empty.
+            if (code != ENOENT && ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0)
+                return {};
+            return {-1, code};
+        }
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0)
+            return {};
+        code = errno;
+        if (code == EISDIR || code == EPERM) {
+            looksLikeFolder = true;
+            continue;
+        }
+        return {-1, code};
+    }
+    return {-1, code};
+}
+
+std::string joined(const std::string& top, const std::string& relative)
+{
+    if (relative.empty())
+        return top;
+    return top == "/" ? top + relative : top + "/" + relative;
+}
+
+// Empties the folder open at topFd (owned), best effort, working only through descriptors.
+void emptyFolder(int topFd, const std::string& topPath, std::optional<Error>& failure)
+{
+    FolderStack folders;
+    if (int code = folders.push(topFd, std::string()))
+        noteFailure(failure, topPath, code);
+    while (!folders.empty()) {
+        std::size_t lost = 0;
+        int fd = folders.currentFd(lost);
+        if (fd < 0) {
+            // Moved or replaced behind our back: leave whatever it is now alone.
+            int code = errno;
+            noteFailure(failure, joined(topPath, folders.relativePathOfLevel(lost)), code);
+            folders.popTo(lost);
+            continue;
+        }
+        if (std::optional<FolderStack::Entry> entry = folders.nextEntry()) {
+            ChildOutcome outcome = removeOrOpenChild(fd, entry->name, entry->isFolder);
+            std::string relative = folders.relativePath(entry->name);
+            if (outcome.folderFd >= 0) {
+                if (int code = folders.push(outcome.folderFd, entry->name))
+                    noteFailure(failure, joined(topPath, relative), code);
+            } else if (outcome.code != 0 && outcome.code != ENOENT) {
+                noteFailure(failure, joined(topPath, relative), outcome.code);
+            }
+            continue;
+        }
+        std::string name = folders.currentName();
+        std::string relative = folders.relativePath(std::string());
+        folders.pop();
+        if (folders.empty())
+            break;  // the top itself is removed by the caller
+        int parent = folders.currentFd(lost);
+        if (parent < 0) {
+            int code = errno;
+            noteFailure(failure, joined(topPath, folders.relativePathOfLevel(lost)), code);
+            folders.popTo(lost);
+            continue;
+        }
+        // By name: should a link have taken the folder's place, AT_REMOVEDIR refuses it.
+        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+            int code = errno;
+            noteFailure(failure, joined(topPath, relative), code);
+        }
+    }
+}
+
+// Splits a path into its folder and its last component; returns it without trailing separators.
+std::string splitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    auto slash = trimmed.rfind('/');
+    if (slash == std::string::npos) {
+        folder = std::string(1, '.');
+        name = trimmed;
+    } else {
+        folder = trimmed.substr(0, slash == 0 ? 1 : slash);
+        name = trimmed.substr(slash + 1);
+    }
+    return trimmed;
+}
+
+}  // namespace
 
 bool FileManager::fileExistsAtPath(const std::string& path) const
 {
@@ -13,16 +140,65 @@ bool FileManager::fileExistsAtPath(const std::string& path) const
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-bool FileManager::removeItemAtPath(const std::string&, std::optional<Error>*) const
+bool FileManager::removeItemAtPath(const std::string& path, std::optional<Error>* error) const
 {
-    std::fprintf(stderr, "FileManager::removeItemAtPath is not available yet\n");
-    std::abort();
+    std::optional<Error> failure;
+    auto finish = [&]() {
+        if (failure && error)
+            *error = failure;
+        return !failure;
+    };
+
+    std::string folder;
+    std::string name;
+    const std::string shown = splitPath(path, folder, name);
+    if (path.empty()) {
+        noteFailure(failure, path, ENOENT);
+        return finish();
+    }
+    if (name.empty()) {
+        noteFailure(failure, shown, EBUSY);  // the root folder
+        return finish();
+    }
+    if (name == "." || name == "..") {
+        noteFailure(failure, shown, EINVAL);
+        return finish();
+    }
+
+    // Only used as the base of *at calls, so a parent we may not list is no obstacle.
+#ifdef O_PATH
+    int parent = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    if (parent < 0) {
+        int code = errno;
+        noteFailure(failure, shown, code);
+        return finish();
+    }
+    struct stat st {};
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        int code = errno;
+        noteFailure(failure, shown, code);
+    } else {
+        ChildOutcome outcome = removeOrOpenChild(parent, name, S_ISDIR(st.st_mode));
+        if (outcome.folderFd >= 0) {
+            emptyFolder(outcome.folderFd, shown, failure);
+            if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
+                int code = errno;
+                noteFailure(failure, shown, code);
+            }
+        } else if (outcome.code != 0) {
+            noteFailure(failure, shown, outcome.code);
+        }
+    }
+    ::close(parent);
+    return finish();
 }
 
-std::unique_ptr<DirectoryEnumerator> FileManager::enumeratorAtPath(const std::string&) const
+std::unique_ptr<DirectoryEnumerator> FileManager::enumeratorAtPath(const std::string& path) const
 {
-    std::fprintf(stderr, "FileManager::enumeratorAtPath is not available yet\n");
-    std::abort();
+    return DirectoryEnumeratorPosix::open(path);
 }
 
 }  // namespace platform

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include <platform/AtomicFile.h>
 
@@ -166,36 +165,9 @@ std::optional<std::string> TextFile::stringWithContentsOfFile(const std::string&
     return decodeLatin1(b);
 }
 
-bool TextFile::writeToFile(const std::string& text, const std::string& path, bool atomically, std::optional<Error>* error)
+bool TextFile::writeToFile(const std::string& text, const std::string& path, std::optional<Error>* error)
 {
-    if (atomically)
-        return AtomicFile::write(text, path, error);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    auto fail = [&](const char* what) {
-        int code = errno;
-        if (error)
-            *error = Error{"NSPOSIXErrorDomain", code, std::string(what) + " " + path + ": " + std::strerror(code)};
-        return false;
-    };
-    if (fd < 0)
-        return fail("cannot open");
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            bool result = fail("cannot write");
-            ::close(fd);
-            return result;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    if (::close(fd) != 0)
-        return fail("cannot close");
-    return true;
+    return AtomicFile::write(text, path, error);
 }
 
 }  // namespace platform

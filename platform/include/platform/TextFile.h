@@ -15,11 +15,9 @@ public:
     // cannot be opened or read, or names a folder. No size limit.
     static std::optional<std::string> stringWithContentsOfFile(const std::string& path);
 
-    // Writes the UTF-8 text to path. Atomically: a new file made exclusively (mode 0600) in the
-    // same folder, written whole, flushed, then renamed over path, so path holds either the old
-    // complete file or the new one; a symbolic link at path is replaced, its target untouched.
-    // On failure nothing is left behind and *error (when given) names what failed.
-    static bool writeToFile(const std::string& text, const std::string& path, bool atomically, std::optional<Error>* error);
+    // Writes the UTF-8 text to path, always atomically (see AtomicFile): path holds either the
+    // old complete file or the new one. On failure *error (when given) names what failed.
+    static bool writeToFile(const std::string& text, const std::string& path, std::optional<Error>* error);
 };
 
 }  // namespace platform
