@@ -195,30 +195,34 @@ void QK6MacPrefPane::removeAppData()
 {
     auto libraries = platform::Paths::searchPathForDirectoriesInDomains(
         platform::SearchPathDirectory::Library, platform::SearchPathDomainMask::User, true);
-    // The user domain always has a Library folder; without one there is nothing of ours to remove.
-    if (libraries.empty())
-        return;
-    const std::string folder = platform::Paths::stringByAppendingPathComponent(
-        libraries.front(), fill(quillark::PreferencesFolderFormat, quillark::HostFolderName));
+    // The user domain always has a Library folder; without one no file of the host's can be
+    // found, but the factory state still drops the defaults domain.
+    std::optional<std::string> folder;
+    if (!libraries.empty()) {
+        folder = platform::Paths::stringByAppendingPathComponent(
+            libraries.front(), fill(quillark::PreferencesFolderFormat, quillark::HostFolderName));
+    }
 
     platform::FileManager& fileManager = platform::FileManager::defaultManager();
     if (_restoreOption == quillark::RestoreFactoryState) {
-        std::optional<platform::Error> error;
-        fileManager.removeItemAtPath(folder, &error);
-        if (error)
-            platform::log(fill(quillark::LogPreferencesError, error->description()));
+        if (folder) {
+            std::optional<platform::Error> error;
+            fileManager.removeItemAtPath(*folder, &error);
+            if (error)
+                platform::log(fill(quillark::LogPreferencesError, error->description()));
+        }
         platform::UserDefaults::standardUserDefaults().removePersistentDomainForName(quillark::HostBundleIdentifier);
         return;
     }
 
-    if (!_dbStoresToRemove)
+    if (!folder || !_dbStoresToRemove)
         return;
     for (const std::string& name : *_dbStoresToRemove) {
-        auto walk = fileManager.enumeratorAtPath(folder);
+        auto walk = fileManager.enumeratorAtPath(*folder);
         if (!walk) {
             // A folder that is not there holds nothing to remove; one that is there but
             // cannot be walked is worth a line.
-            if (fileManager.fileExistsAtPath(folder))
+            if (fileManager.fileExistsAtPath(*folder))
                 platform::log(quillark::LogEnumeratorIsNull);
             continue;
         }
@@ -226,7 +230,7 @@ void QK6MacPrefPane::removeAppData()
             if (platform::Paths::lastPathComponent(*entry) != name)
                 continue;
             std::optional<platform::Error> error;
-            fileManager.removeItemAtPath(platform::Paths::stringByAppendingPathComponent(folder, *entry), &error);
+            fileManager.removeItemAtPath(platform::Paths::stringByAppendingPathComponent(*folder, *entry), &error);
             if (error)
                 platform::log(fill(quillark::LogErrorDetected, error->description()));
         }
