@@ -361,6 +361,31 @@ def case_second_launch_forwards(session):
     check_document_opened(session, data)
 
 
+def case_without_bus_each_launch_is_its_own(session):
+    # No session bus: a second launch does the work itself, and the first, started without a
+    # request, keeps running with nothing to show.
+    session.start()
+    session.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + session.path("no-bus-here")
+    first = session.launch()
+    data = b"on its own\n"
+    check_equal(session.run(session.write_document("own.corvella", data)), 0, "exit status of the second launch")
+    check_document_opened(session, data)
+    check(first.poll() is None, "the first launch ended, though it had no request")
+
+
+def case_closing_the_window_ends_the_program(session):
+    # Nothing else lets a user quit a program that shows nothing once its window is gone.
+    session.start("never")
+    process = session.launch(session.write_document("closing.corvella", b"closing\n"))
+    wait_for(lambda: subprocess.run([session.close_window, "Corvella"], env=session.env).returncode == 0,
+             STARTUP_LIMIT, "the launcher's window to be asked to close")
+    try:
+        check_equal(process.wait(timeout=RUN_LIMIT), 0, "exit status")
+    except subprocess.TimeoutExpired:
+        raise Failure("the launcher kept running after its last window was closed")
+    check_equal(session.opened(), [], "what the default application was asked to open")
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
 
 
@@ -368,9 +393,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bundle", required=True)
     parser.add_argument("--standin", required=True)
+    parser.add_argument("--close-window", help="the helper that closes a window by its title")
     parser.add_argument("case", choices=sorted(CASES))
     options = parser.parse_args()
     session = Session(os.path.abspath(options.bundle), os.path.abspath(options.standin))
+    session.close_window = options.close_window
     try:
         CASES[options.case](session)
     except Failure as failure:
