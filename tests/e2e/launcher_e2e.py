@@ -352,7 +352,7 @@ def case_second_launch_forwards(session):
     data = b"forwarded\n"
     with open(os.path.join(elsewhere, "forwarded.corvella"), "wb") as out:
         out.write(data)
-    session.run("forwarded.corvella", cwd=elsewhere)
+    check_equal(session.run("forwarded.corvella", cwd=elsewhere), 0, "exit status of the second launch")
     try:
         check_equal(first.wait(timeout=RUN_LIMIT), 0, "exit status of the first instance")
     except subprocess.TimeoutExpired:
