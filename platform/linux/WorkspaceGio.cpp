@@ -1,6 +1,7 @@
 #include "WorkspaceGio.h"
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
 #include <platform/Log.h>
 
@@ -12,8 +13,15 @@ namespace {
 
 bool launchDefaultForUri(const std::string& uri)
 {
+    // With the display's launch context the opened application may take the focus.
+    GAppLaunchContext* context = nullptr;
+    if (GdkDisplay* display = gdk_display_get_default())
+        context = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display));
     GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
+    if (context)
+        g_object_unref(context);
+    if (launched)
         return true;
     log("cannot open " + uri + " with its default application: " + (error ? error->message : "unknown error"));
     g_clear_error(&error);
