@@ -13,6 +13,7 @@ import os
 import plistlib
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -335,6 +336,29 @@ def case_never_finishes(session):
     except subprocess.TimeoutExpired:
         pass
     check_equal(session.opened(), [], "what the default application was asked to open")
+
+
+def case_failed_load_reports_nothing(session):
+    # WebKit says "finished" after a failed load too; the launcher must not take it as a page.
+    session.start()
+    with socket.socket() as unused:
+        unused.bind(("127.0.0.1", 0))  # bound, never listening: connections are refused
+        info_path = os.path.join(session.bundle, "Contents", "Info.plist")
+        with open(info_path, "rb") as source:
+            info = plistlib.load(source)
+        info["Corvella_RootUrl"] = "http://127.0.0.1:%d/render/{0}/" % unused.getsockname()[1]
+        with open(info_path, "wb") as out:
+            plistlib.dump(info, out)
+        process = session.launch(session.write_document("unreachable.corvella", b"unreachable\n"))
+        wait_for(lambda: b"failed" in open(session.path("launcher.log"), "rb").read(), STARTUP_LIMIT,
+                 "the launcher to log the failed load")
+        try:
+            process.wait(timeout=3)
+            raise Failure("the launcher ended (status %d) after the load failed" % process.returncode)
+        except subprocess.TimeoutExpired:
+            pass
+    check_equal(session.opened(), [], "what the default application was asked to open")
+    check(not os.path.exists(session.page_file()), "a page file was written for a failed load")
 
 
 def case_second_launch_forwards(session):
