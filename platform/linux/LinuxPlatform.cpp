@@ -1,0 +1,112 @@
+#include "LinuxPlatform.h"
+
+#include <unistd.h>
+
+#include <platform/Paths.h>
+#include <platform/PlistUserDefaults.h>
+
+#include "ApplicationGtk.h"
+#include "LogLinux.h"
+#include "TemporaryDirectoryLinux.h"
+#include "Unavailable.h"
+#include "ViewGtk.h"
+#include "WebViewWebKit.h"
+#include "WindowGtk.h"
+#include "WorkspaceGio.h"
+
+namespace platform::linux_backend {
+
+namespace {
+
+std::string runningExecutable()
+{
+    std::string buffer(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
+        return {};
+    buffer.resize(static_cast<std::size_t>(length));
+    return buffer;
+}
+
+std::string parentOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string LinuxPlatform::mainBundlePathForExecutable(const std::string& executablePath)
+{
+    const std::string macos = parentOf(executablePath);
+    const std::string contents = parentOf(macos);
+    if (Paths::lastPathComponent(macos) == "MacOS" && Paths::lastPathComponent(contents) == "Contents")
+        return parentOf(contents);
+    return macos;
+}
+
+LinuxPlatform::LinuxPlatform(int argc, char** argv)
+{
+    const std::string executable = runningExecutable();
+    m_mainBundle = std::make_unique<Bundle>(mainBundlePathForExecutable(executable));
+    const std::string programName = executable.empty() ? std::string("CorvelLauncher") : Paths::lastPathComponent(executable);
+    m_log = std::make_unique<LogLinux>(programName);
+    const std::string identifier = m_mainBundle->bundleIdentifier().value_or(programName);
+    m_userDefaults = std::make_unique<PlistUserDefaults>(
+        Paths::stringByAppendingPathComponent(Paths::homeDirectory(), "Library/Preferences"), identifier);
+    m_workspace = std::make_unique<WorkspaceGio>();
+    m_application = std::make_unique<ApplicationGtk>(identifier, argc, argv);
+}
+
+LinuxPlatform::~LinuxPlatform()
+{
+    // Interface objects hold GTK widgets: they go before the application that closes GTK.
+    m_loadedInterfaceObjects.clear();
+}
+
+Application& LinuxPlatform::application() { return *m_application; }
+Workspace& LinuxPlatform::workspace() { return *m_workspace; }
+UserDefaults& LinuxPlatform::standardUserDefaults() { return *m_userDefaults; }
+Log& LinuxPlatform::log() { return *m_log; }
+
+std::string LinuxPlatform::temporaryDirectory()
+{
+    // Decided once, so every file of this process goes to the same folder.
+    if (!m_temporaryDirectory)
+        m_temporaryDirectory = TemporaryDirectoryLinux::resolve();
+    return *m_temporaryDirectory;
+}
+
+std::shared_ptr<Object> LinuxPlatform::makeInterfaceObject(const std::string& className, const PlistDict& properties)
+{
+    if (className == "NSWindow")
+        return m_application->makeWindow(properties);
+    if (className == "NSView")
+        return std::make_shared<ViewGtk>();
+    if (className == "WebView")
+        return std::make_shared<WebViewWebKit>();
+    if (className == "NSButton")
+        unavailable("the button of an interface definition");
+    if (className == "SFAuthorizationView")
+        unavailable("the authorization view of an interface definition");
+    return nullptr;
+}
+
+std::shared_ptr<Alert> LinuxPlatform::makeAlert()
+{
+    unavailable("Platform::makeAlert");
+}
+
+std::shared_ptr<Image> LinuxPlatform::makeImageWithContentsOfFile(const std::string&)
+{
+    unavailable("Platform::makeImageWithContentsOfFile");
+}
+
+void installLinuxPlatform(int argc, char** argv)
+{
+    Platform::install(std::make_unique<LinuxPlatform>(argc, argv));
+}
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,167 @@
+#include "WebScriptObjectWebKit.h"
+
+#include <jsc/jsc.h>
+
+#include <platform/Log.h>
+
+#include "ScriptArgumentsJson.h"
+
+namespace platform::linux_backend {
+
+namespace {
+
+// Runs with `name` and `argsJson` as its arguments. The answer is always an array, so that
+// WebKit never sees a thenable at top level and never waits for it.
+constexpr const char* CallBody = R"JS(
+const f = window[name];
+if (typeof f !== 'function') throw new TypeError('no function ' + name);
+const r = f.apply(window, JSON.parse(argsJson));
+if (r === undefined) return ['undefined'];
+if (r === null) return ['null'];
+switch (typeof r) {
+case 'string': return ['string', r.toWellFormed()];
+case 'number': return ['number', r];
+case 'boolean': return ['boolean', r];
+default: return ['object', Object.prototype.toString.call(r)];
+}
+)JS";
+
+int callDepth = 0;
+std::vector<std::function<void()>> afterCalls;
+
+gboolean runAfterCalls(gpointer)
+{
+    if (callDepth > 0)
+        return G_SOURCE_REMOVE;  // scheduled again when the running call ends
+    auto work = std::move(afterCalls);
+    afterCalls.clear();
+    for (auto& item : work)
+        item();
+    return G_SOURCE_REMOVE;
+}
+
+// Heap-held, so a late answer after the waiter left still finds valid state.
+struct PendingCall {
+    GMainLoop* loop = nullptr;
+    JSCValue* value = nullptr;
+    std::string error;
+    bool done = false;
+};
+
+void callFinished(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* call = static_cast<PendingCall*>(data);
+    GError* error = nullptr;
+    call->value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (error) {
+        call->error = error->message;
+        g_error_free(error);
+    }
+    call->done = true;
+    g_main_loop_quit(call->loop);
+}
+
+std::string stringOf(JSCValue* value)
+{
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+    std::string text = data ? std::string(data, size) : std::string();
+    if (bytes)
+        g_bytes_unref(bytes);
+    return text;
+}
+
+ScriptValue fromTaggedAnswer(JSCValue* answer)
+{
+    if (!answer || !jsc_value_is_array(answer))
+        return ScriptValue::noValue();
+    JSCValue* tagValue = jsc_value_object_get_property_at_index(answer, 0);
+    JSCValue* payload = jsc_value_object_get_property_at_index(answer, 1);
+    const std::string tag = stringOf(tagValue);
+    ScriptValue result = ScriptValue::noValue();
+    if (tag == "undefined")
+        result = ScriptValue::undefined();
+    else if (tag == "null")
+        result = ScriptValue::null();
+    else if (tag == "string")
+        result = ScriptValue::string(stringOf(payload));
+    else if (tag == "number")
+        result = ScriptValue::number(jsc_value_to_double(payload));
+    else if (tag == "boolean")
+        result = ScriptValue::boolean(jsc_value_to_boolean(payload));
+    else if (tag == "object")
+        result = ScriptValue::object(stringOf(payload));
+    g_object_unref(tagValue);
+    g_object_unref(payload);
+    return result;
+}
+
+}  // namespace
+
+WebScriptObjectWebKit::WebScriptObjectWebKit(WebKitWebView* view)
+    : m_view(WEBKIT_WEB_VIEW(g_object_ref(view)))
+{
+}
+
+WebScriptObjectWebKit::~WebScriptObjectWebKit()
+{
+    g_object_unref(m_view);
+}
+
+bool WebScriptObjectWebKit::isCallInProgress()
+{
+    return callDepth > 0;
+}
+
+void WebScriptObjectWebKit::runWhenNoCall(std::function<void()> work)
+{
+    afterCalls.push_back(std::move(work));
+    if (callDepth == 0)
+        g_idle_add(runAfterCalls, nullptr);
+}
+
+ScriptValue WebScriptObjectWebKit::callWebScriptMethod(const std::string& name, const std::vector<ScriptValue>& arguments)
+{
+    if (callDepth > 0) {
+        log("WebScriptObject: " + name + " was not called, as another script call is still waiting for its answer");
+        return ScriptValue::noValue();
+    }
+    // Both strings must be valid UTF-8 without NUL, as a GVariant string must be; the
+    // encoded arguments always are, and no page function has a name that is not.
+    if (!g_utf8_validate_len(name.data(), name.size(), nullptr)) {
+        log("WebScriptObject: a function name that is not plain UTF-8 text cannot be called");
+        return ScriptValue::noValue();
+    }
+    const std::string argumentsJson = ScriptArgumentsJson::encode(arguments);
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&builder, "{sv}", "name",
+        g_variant_new_take_string(g_strndup(name.data(), name.size())));
+    g_variant_builder_add(&builder, "{sv}", "argsJson",
+        g_variant_new_take_string(g_strndup(argumentsJson.data(), argumentsJson.size())));
+
+    auto* call = new PendingCall;
+    call->loop = g_main_loop_new(nullptr, FALSE);
+    WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(m_view));
+    ++callDepth;
+    webkit_web_view_call_async_javascript_function(view, CallBody, -1, g_variant_builder_end(&builder),
+        nullptr, nullptr, nullptr, callFinished, call);
+    if (!call->done)
+        g_main_loop_run(call->loop);
+    --callDepth;
+
+    ScriptValue result = fromTaggedAnswer(call->value);
+    if (!call->error.empty())
+        log("WebScriptObject: " + name + " gave no value: " + call->error);
+    if (call->value)
+        g_object_unref(call->value);
+    g_main_loop_unref(call->loop);
+    delete call;
+    g_object_unref(view);
+    if (callDepth == 0 && !afterCalls.empty())
+        g_idle_add(runAfterCalls, nullptr);
+    return result;
+}
+
+}  // namespace platform::linux_backend

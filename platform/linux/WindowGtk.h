@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <gtk/gtk.h>
+
+#include <platform/PropertyList.h>
+#include <platform/Window.h>
+
+namespace platform::linux_backend {
+
+// A top-level GTK window. Properties: title (string), width and height (integers).
+class WindowGtk : public Window {
+public:
+    // onClosed runs once when the user closes the window after it was shown.
+    WindowGtk(const PlistDict& properties, std::function<void()> onClosed);
+    ~WindowGtk() override;
+
+    void setContentView(const std::shared_ptr<View>& view) override;
+    std::shared_ptr<View> contentView() const override { return m_contentView; }
+    void makeKeyAndOrderFront() override;
+
+    bool isOpen() const { return m_shown && !m_closed; }
+    bool isActive() const;
+
+private:
+    static void onDestroy(GtkWidget*, gpointer self);
+
+    GtkWidget* m_window;
+    std::shared_ptr<View> m_contentView;
+    std::function<void()> m_onClosed;
+    bool m_shown = false;
+    bool m_closed = false;
+};
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,440 @@
+#!/usr/bin/env python3
+"""End-to-end cases of the launcher on the Linux backend.
+
+Each case runs in its own temporary HOME, TMPDIR and XDG folders, on its own Xvfb display and
+session bus, against its own stand-in of the service on 127.0.0.1; the user's default
+application there is a recorder that logs what it was asked to open.
+
+usage: launcher_e2e.py --bundle BUILT.app --standin standin.py CASE
+"""
+import argparse
+import json
+import os
+import plistlib
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUNDLE_ID = "com.corvella.CorvelLauncher"
+IMPORT_PAGE = "Application%20Classes/AutoOpen/AutoOpen.aspx"
+RUN_LIMIT = 60  # seconds a launcher run may take before the case fails
+STARTUP_LIMIT = 20
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_equal(actual, expected, what):
+    if actual != expected:
+        raise Failure("%s:\n  expected %r\n  actual   %r" % (what, expected, actual))
+
+
+def wait_for(predicate, limit, what):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("timed out waiting for " + what)
+
+
+def session_members(session_id):
+    """Processes of the session the launcher leads; what it spawns stays in it."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[3]) == session_id and fields[0] != "Z":
+            members.append(int(entry))
+    return members
+
+
+def rendered_page(text):
+    """The page the stand-in's SafariInjectData answers for text."""
+    escaped = text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+    return ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>Corvella document</title></head>\n'
+            "<body><h1>Corvella document</h1>\n<pre>" + escaped + "</pre></body></html>\n")
+
+
+class Session:
+    """The hermetic world of one case: folders, display, bus, stand-in, bundle copy."""
+
+    def __init__(self, built_bundle, standin):
+        self.root = tempfile.mkdtemp(prefix="corvel-e2e-")
+        self.processes = []
+        self.built_bundle = built_bundle
+        self.standin_script = standin
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def start(self, mode="render"):
+        for folder in ("home", "tmp", "data/applications", "config", "config-dirs", "sysdata/glib-2.0",
+                       "cache", "runtime", "documents"):
+            os.makedirs(self.path(folder), exist_ok=True)
+        os.chmod(self.path("runtime"), 0o700)
+        # The system's MIME database tells GIO that the page file is text/html.
+        os.symlink("/usr/share/mime", self.path("sysdata", "mime"))
+        os.symlink("/usr/share/glib-2.0/schemas", self.path("sysdata", "glib-2.0", "schemas"))
+        self.opened_log = self.path("opened.log")
+        self.standin_log = self.path("standin.log")
+        recorder = os.path.join(HERE, "record-open.py")
+        with open(self.path("data/applications/corvel-recorder.desktop"), "w") as out:
+            out.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                      "Exec=%s %s %%u\n" % (recorder, self.opened_log)
+                      + "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n")
+        with open(self.path("config/mimeapps.list"), "w") as out:
+            out.write("[Default Applications]\n" + "".join(
+                "%s=corvel-recorder.desktop\n" % kind
+                for kind in ("text/html", "x-scheme-handler/http", "x-scheme-handler/https")))
+
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.path("home"),
+            "TMPDIR": self.path("tmp"),
+            "XDG_DATA_HOME": self.path("data"),
+            "XDG_CONFIG_HOME": self.path("config"),
+            "XDG_CONFIG_DIRS": self.path("config-dirs"),
+            "XDG_DATA_DIRS": self.path("sysdata"),
+            "XDG_CACHE_HOME": self.path("cache"),
+            "XDG_RUNTIME_DIR": self.path("runtime"),
+            "GSETTINGS_BACKEND": "memory",
+            "NO_AT_BRIDGE": "1",
+            "LANG": "C.UTF-8",
+        }
+        self.start_display()
+        self.start_bus()
+        self.start_standin()
+        self.make_bundle(mode)
+
+    def spawn(self, argv, **options):
+        process = subprocess.Popen(argv, start_new_session=True, **options)
+        self.processes.append(process)
+        return process
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1280x800x24"],
+                   pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as displayfd:
+            number = displayfd.readline().strip()
+        check(number.isdigit(), "Xvfb did not report its display")
+        self.env["DISPLAY"] = ":" + number
+
+    def start_bus(self):
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = bus.stdout.readline().strip()
+        check(address, "dbus-daemon did not report its address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def start_standin(self):
+        port_file = self.path("standin.port")
+        self.spawn([sys.executable, self.standin_script, "--port-file", port_file, "--record", self.standin_log],
+                   stdout=subprocess.DEVNULL)
+        self.port = int(wait_for(lambda: os.path.exists(port_file) and open(port_file).read().strip(),
+                                 STARTUP_LIMIT, "the stand-in's port"))
+
+    def root_url(self, mode):
+        return "http://127.0.0.1:%d/%s/{0}/" % (self.port, mode)
+
+    def make_bundle(self, mode):
+        self.bundle = self.path("CorvelLauncher.app")
+        shutil.copytree(self.built_bundle, self.bundle, symlinks=True)
+        info_path = os.path.join(self.bundle, "Contents", "Info.plist")
+        with open(info_path, "rb") as source:
+            info = plistlib.load(source)
+        info["Corvella_RootUrl"] = self.root_url(mode)
+        with open(info_path, "wb") as out:
+            plistlib.dump(info, out)
+        self.executable = os.path.join(self.bundle, "Contents", "MacOS", "CorvelLauncher")
+
+    def set_locale_default(self, value, binary):
+        folder = self.path("home", "Library", "Preferences")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, BUNDLE_ID + ".plist"), "wb") as out:
+            plistlib.dump({"local": value}, out, fmt=plistlib.FMT_BINARY if binary else plistlib.FMT_XML)
+
+    def launch(self, *arguments, cwd=None):
+        self.launcher_log = open(self.path("launcher.log"), "ab")
+        return self.spawn([self.executable, *arguments], env=self.env, cwd=cwd or self.path("documents"),
+                          stdout=self.launcher_log, stderr=subprocess.STDOUT)
+
+    def run(self, *arguments, cwd=None):
+        """Runs the launcher to its end, and until everything it started (the web processes,
+        the recorder) has ended too, so the records are complete."""
+        process = self.launch(*arguments, cwd=cwd)
+        try:
+            status = process.wait(timeout=RUN_LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the launcher did not end within %d s" % RUN_LIMIT)
+        wait_for(lambda: not session_members(process.pid), RUN_LIMIT, "the launcher's child processes to end")
+        return status
+
+    def write_document(self, name, data):
+        path = self.path("documents", name)
+        with open(path, "wb") as out:
+            out.write(data)
+        return path
+
+    def opened(self):
+        """Every launch of the recorder, as its argument lists."""
+        if not os.path.exists(self.opened_log):
+            return []
+        with open(self.opened_log, encoding="utf-8") as log:
+            return [json.loads(line) for line in log]
+
+    def standin_requests(self):
+        if not os.path.exists(self.standin_log):
+            return []
+        with open(self.standin_log, encoding="utf-8") as log:
+            return [json.loads(line) for line in log]
+
+    def received_texts(self):
+        return [bytes.fromhex(entry["received-hex"]) for entry in self.standin_requests() if "received-hex" in entry]
+
+    def page_file(self):
+        return self.path("tmp", "CorvelLaunchFile.htm")
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for process in self.processes:
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        if getattr(self, "launcher_log", None):
+            self.launcher_log.close()
+
+    def dump_logs(self):
+        for name in ("launcher.log", "standin.log", "opened.log"):
+            path = self.path(name)
+            if os.path.exists(path):
+                with open(path, errors="replace") as log:
+                    sys.stderr.write("---- %s\n%s" % (name, log.read()[-6000:]))
+
+
+# ---- cases -----------------------------------------------------------------------------
+
+def check_document_opened(session, data, locale="uk", mode="render"):
+    """The page file holds the stand-in's answer for the text, and only it was opened."""
+    page = session.page_file()
+    check(os.path.exists(page), "no page file at " + page)
+    with open(page, encoding="utf-8") as source:
+        check_equal(source.read(), rendered_page(data.decode("utf-8")), "page file")
+    check_equal(session.opened(), [[page]], "what the default application was asked to open")
+    check_equal(session.received_texts(), [data], "text that reached the page")
+    check_equal(session.standin_requests()[0]["path"], "/%s/%s/%s" % (mode, locale, IMPORT_PAGE), "import page request")
+
+
+def case_document(session):
+    session.start()
+    data = "Quarterly plan\nItem <one> & \"two\"\n".encode("utf-8")
+    document = session.write_document("plan.corvella", data)
+    check_equal(session.run(document), 0, "exit status")
+    check_document_opened(session, data)
+
+
+def case_relative_document(session):
+    # A relative path is taken against the launcher's current folder.
+    session.start()
+    data = b"relative\n"
+    session.write_document("relative.corvella", data)
+    check_equal(session.run("relative.corvella"), 0, "exit status")
+    check_document_opened(session, data)
+
+
+def case_special_characters(session):
+    session.start()
+    data = ("NUL\x00 quotes \" ' ` backslash \\ </script><script>alert(1)</script> "
+            "\u2028\u2029 beyond the BMP \U0001F600\U00010348 end").encode("utf-8")
+    document = session.write_document("special.corvella", data)
+    check_equal(session.run(document), 0, "exit status")
+    check_document_opened(session, data)
+
+
+def case_start_page(session):
+    session.start()
+    check_equal(session.run("123"), 0, "exit status")
+    check_equal(session.opened(), [["http://127.0.0.1:%d/render/uk/ThemedPlanner.aspx" % session.port]],
+                "what the default application was asked to open")
+    check(not os.path.exists(session.page_file()), "a page file was written for the start page")
+
+
+def case_neither(session):
+    session.start()
+    check_equal(session.run("/nonexistent/document.corvella"), 0, "exit status")
+    check_equal(session.opened(), [], "what the default application was asked to open")
+    check_equal(session.standin_requests(), [], "requests to the service")
+
+
+def case_locale_default(session):
+    # "local" in the defaults file, XML or binary, reaches both URLs.
+    session.start()
+    session.set_locale_default("fr", binary=False)
+    check_equal(session.run("123"), 0, "exit status of the start page")
+    check_equal(session.opened(), [["http://127.0.0.1:%d/render/fr/ThemedPlanner.aspx" % session.port]],
+                "start page URL")
+    os.unlink(session.opened_log)
+    session.set_locale_default("de", binary=True)
+    data = b"locale\n"
+    check_equal(session.run(session.write_document("locale.corvella", data)), 0, "exit status of the document")
+    check_document_opened(session, data, locale="de")
+
+
+def case_inner_frames(session):
+    # The first finished frame acts, once; the others are ignored.
+    session.start("frames")
+    data = b"framed document\n"
+    check_equal(session.run(session.write_document("framed.corvella", data)), 0, "exit status")
+    check_document_opened(session, data, mode="frames")
+    inner = [entry["path"] for entry in session.standin_requests() if "/inner.html" in entry["path"]]
+    check_equal(len(inner), 2, "inner frames loaded")
+
+
+def case_undefined_answer(session):
+    session.start("undefined")
+    data = b"nothing to show\n"
+    check_equal(session.run(session.write_document("undefined.corvella", data)), 0, "exit status")
+    check_equal(session.received_texts(), [data], "text that reached the page")
+    check_equal(session.opened(), [], "what the default application was asked to open")
+    check(not os.path.exists(session.page_file()), "a page file was written for an undefined answer")
+
+
+def case_never_finishes(session):
+    session.start("never")
+    process = session.launch(session.write_document("waiting.corvella", b"waiting\n"))
+    wait_for(lambda: any(IMPORT_PAGE in entry["path"] for entry in session.standin_requests()),
+             STARTUP_LIMIT, "the import page request")
+    try:
+        process.wait(timeout=3)
+        raise Failure("the launcher ended (status %d) while the page was still loading" % process.returncode)
+    except subprocess.TimeoutExpired:
+        pass
+    check_equal(session.opened(), [], "what the default application was asked to open")
+
+
+def case_failed_load_reports_nothing(session):
+    # WebKit says "finished" after a failed load too; the launcher must not take it as a page.
+    session.start()
+    with socket.socket() as unused:
+        unused.bind(("127.0.0.1", 0))  # bound, never listening: connections are refused
+        info_path = os.path.join(session.bundle, "Contents", "Info.plist")
+        with open(info_path, "rb") as source:
+            info = plistlib.load(source)
+        info["Corvella_RootUrl"] = "http://127.0.0.1:%d/render/{0}/" % unused.getsockname()[1]
+        with open(info_path, "wb") as out:
+            plistlib.dump(info, out)
+        process = session.launch(session.write_document("unreachable.corvella", b"unreachable\n"))
+        wait_for(lambda: b"failed" in open(session.path("launcher.log"), "rb").read(), STARTUP_LIMIT,
+                 "the launcher to log the failed load")
+        try:
+            process.wait(timeout=3)
+            raise Failure("the launcher ended (status %d) after the load failed" % process.returncode)
+        except subprocess.TimeoutExpired:
+            pass
+    check_equal(session.opened(), [], "what the default application was asked to open")
+    check(not os.path.exists(session.page_file()), "a page file was written for a failed load")
+
+
+def case_second_launch_forwards(session):
+    # The first instance keeps running without a request; a second launch from another folder
+    # hands it a relative path, which the first resolves against the second's folder.
+    session.start()
+    first = session.launch()
+    wait_for(lambda: subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+         "org.freedesktop.DBus.NameHasOwner", "string:" + BUNDLE_ID],
+        env=session.env, capture_output=True, text=True).stdout.strip().endswith("true"),
+        STARTUP_LIMIT, "the first instance on the session bus")
+    elsewhere = session.path("elsewhere")
+    os.makedirs(elsewhere)
+    data = b"forwarded\n"
+    with open(os.path.join(elsewhere, "forwarded.corvella"), "wb") as out:
+        out.write(data)
+    check_equal(session.run("forwarded.corvella", cwd=elsewhere), 0, "exit status of the second launch")
+    try:
+        check_equal(first.wait(timeout=RUN_LIMIT), 0, "exit status of the first instance")
+    except subprocess.TimeoutExpired:
+        raise Failure("the first instance did not handle the forwarded document")
+    wait_for(lambda: not session_members(first.pid), RUN_LIMIT, "the first instance's child processes to end")
+    check_document_opened(session, data)
+
+
+def case_without_bus_each_launch_is_its_own(session):
+    # No session bus: a second launch does the work itself, and the first, started without a
+    # request, keeps running with nothing to show.
+    session.start()
+    session.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + session.path("no-bus-here")
+    first = session.launch()
+    data = b"on its own\n"
+    check_equal(session.run(session.write_document("own.corvella", data)), 0, "exit status of the second launch")
+    check_document_opened(session, data)
+    check(first.poll() is None, "the first launch ended, though it had no request")
+
+
+def case_closing_the_window_ends_the_program(session):
+    # Nothing else lets a user quit a program that shows nothing once its window is gone.
+    session.start("never")
+    process = session.launch(session.write_document("closing.corvella", b"closing\n"))
+    wait_for(lambda: subprocess.run([session.close_window, "Corvella"], env=session.env).returncode == 0,
+             STARTUP_LIMIT, "the launcher's window to be asked to close")
+    try:
+        check_equal(process.wait(timeout=RUN_LIMIT), 0, "exit status")
+    except subprocess.TimeoutExpired:
+        raise Failure("the launcher kept running after its last window was closed")
+    check_equal(session.opened(), [], "what the default application was asked to open")
+
+
+CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bundle", required=True)
+    parser.add_argument("--standin", required=True)
+    parser.add_argument("--close-window", help="the helper that closes a window by its title")
+    parser.add_argument("case", choices=sorted(CASES))
+    options = parser.parse_args()
+    session = Session(os.path.abspath(options.bundle), os.path.abspath(options.standin))
+    session.close_window = options.close_window
+    try:
+        CASES[options.case](session)
+    except Failure as failure:
+        session.stop()
+        session.dump_logs()
+        print("FAIL %s: %s" % (options.case, failure))
+        return 1
+    finally:
+        session.stop()
+    shutil.rmtree(session.root, ignore_errors=True)
+    print("PASS " + options.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
