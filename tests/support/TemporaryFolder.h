@@ -1,60 +1,41 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
-// A fresh folder below $TMPDIR (or /tmp), removed with everything in it at the end.
+// A fresh folder below $TMPDIR (or /tmp), removed with everything in it at the end, whatever a
+// test did to its permissions and however deep it grew; with the helpers tests build trees with.
 class TemporaryFolder {
 public:
-    TemporaryFolder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/unit-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_path = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        // Make everything removable again, whatever a test did to permissions.
-        for (auto it = std::filesystem::recursive_directory_iterator(m_path, ignored);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored))
-                ::chmod(it->path().c_str(), 0700);
-        }
-        std::filesystem::remove_all(m_path, ignored);
-    }
+    TemporaryFolder();
+    ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
     const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
+
+    void makeFolder(const std::string& relative) const;
+    void writeFile(const std::string& relative, const std::string& text = "x") const;
+    void makeLink(const std::string& target, const std::string& relative) const;
+    void setMode(const std::string& relative, unsigned mode) const;
+    // A chain of levels folders named "d" below relative, each holding a file "f", built
+    // through descriptors so its depth may exceed PATH_MAX.
+    void makeChain(const std::string& relative, int levels) const;
+
+    // True when anything, a dangling link included, is at relative.
+    bool has(const std::string& relative) const;
+    // Every path below relative (or the whole folder), relative to it, sorted.
+    std::vector<std::string> listing(const std::string& relative = std::string()) const;
 
 private:
     std::string m_path;
 };
 
-inline void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+// The bytes of a file at any path, written or read whole.
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
 
 }  // namespace testsupport

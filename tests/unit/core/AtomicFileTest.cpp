@@ -2,11 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,7 +13,8 @@
 
 #include <platform/AtomicFile.h>
 
-#include "../../support/TemporaryFolder.h"
+#include "RunUnprivileged.h"
+#include "TemporaryFolder.h"
 
 using platform::AtomicFile;
 
@@ -51,21 +51,6 @@ TEST(AtomicFileTest, ReplacesALinkAtTheNameAndLeavesItsTargetAlone)
     EXPECT_EQ(entriesOf(folder.path()), (std::set<std::string>{"page.htm", "target"}));
 }
 
-// Runs body in a child process as an unprivileged user, where permissions apply even when
-// the tests run as root. The child's exit status: 0 when body held.
-int asUnprivilegedUser(const std::function<bool()>& body)
-{
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
-        ::_exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
-}
-
 TEST(AtomicFileTest, AReadOnlyFolderIsAnErrorAndLeavesNoFile)
 {
     testsupport::TemporaryFolder folder;
@@ -73,13 +58,14 @@ TEST(AtomicFileTest, AReadOnlyFolderIsAnErrorAndLeavesNoFile)
     ASSERT_EQ(::mkdir(readOnly.c_str(), 0555), 0);
     ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
 
-    int status = asUnprivilegedUser([&] {
+    std::optional<std::string> outcome = testsupport::runUnprivileged(folder.path(), [&] {
         std::optional<platform::Error> error;
         bool written = AtomicFile::write("page", readOnly + "/page.htm", &error);
-        return !written && error && error->localizedDescription.find(readOnly + "/page.htm") != std::string::npos
+        bool held = !written && error && error->localizedDescription.find(readOnly + "/page.htm") != std::string::npos
             && error->localizedDescription.find("Permission denied") != std::string::npos;
+        return std::string(held ? "held" : "did not hold");
     });
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(outcome, std::optional<std::string>("held"));
     EXPECT_TRUE(entriesOf(readOnly).empty());
 }
 

@@ -4,7 +4,7 @@
 
 #include <platform/PropertyList.h>
 
-#include "../../support/TemporaryFolder.h"
+#include "TemporaryFolder.h"
 
 using platform::PlistArray;
 using platform::PlistData;

@@ -7,7 +7,7 @@
 
 #include <platform/TextFile.h>
 
-#include "../../support/TemporaryFolder.h"
+#include "TemporaryFolder.h"
 
 using platform::TextFile;
 

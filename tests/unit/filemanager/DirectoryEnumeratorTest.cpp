@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "RaceKit.h"
-#include "TempFolder.h"
+#include "RunUnprivileged.h"
+#include "TemporaryFolder.h"
 
 namespace {
+
+using testsupport::TemporaryFolder;
 
 using Listing = std::vector<std::string>;
 
@@ -33,7 +36,7 @@ protected:
         return seen;
     }
 
-    TempFolder temp;
+    TemporaryFolder temp;
     platform::FileManager files;
 };
 
@@ -49,11 +52,11 @@ TEST_F(DirectoryEnumeratorTest, ReportsEveryEntryOnceFoldersFirstWithoutEntering
     temp.makeFolder("top/a/b");
     temp.writeFile("top/a/b/c.txt");
     temp.makeFolder("top/empty");
-    temp.makeLink(temp.path("outside"), "top/folder-link");
+    temp.makeLink(temp / "outside", "top/folder-link");
     temp.makeLink("a/b/c.txt", "top/file-link");
     temp.writeFile("top/z.txt");
 
-    Listing seen = walk(temp.path("top"));
+    Listing seen = walk(temp / "top");
     Listing sorted = seen;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (Listing{".hidden", "a", "a/.git", "a/.git/config", "a/b", "a/b/c.txt", "empty",
@@ -70,7 +73,7 @@ TEST_F(DirectoryEnumeratorTest, ReportsEveryEntryOnceFoldersFirstWithoutEntering
             EXPECT_FALSE(seen[k].starts_with(prefix)) << seen[k] << " before " << seen[i];
     }
     // A finished walk stays finished.
-    auto walker = files.enumeratorAtPath(temp.path("top/empty"));
+    auto walker = files.enumeratorAtPath(temp / "top/empty");
     ASSERT_TRUE(walker);
     EXPECT_EQ(walker->nextObject(), std::nullopt);
     EXPECT_EQ(walker->nextObject(), std::nullopt);
@@ -79,8 +82,8 @@ TEST_F(DirectoryEnumeratorTest, ReportsEveryEntryOnceFoldersFirstWithoutEntering
 TEST_F(DirectoryEnumeratorTest, GivesNoWalkOfWhatIsNotAnOpenableFolder)
 {
     temp.writeFile("file");
-    temp.makeLink(temp.path("nowhere"), "dangling");
-    for (const std::string& path : {temp.path("missing"), temp.path("file"), temp.path("dangling"), std::string()}) {
+    temp.makeLink(temp / "nowhere", "dangling");
+    for (const std::string& path : {temp / "missing", temp / "file", temp / "dangling", std::string()}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(walk(path), (Listing{"null"}));
     }
@@ -95,9 +98,9 @@ TEST_F(DirectoryEnumeratorTest, SkipsFoldersItMayNotReadAndRefusesOneAtTheTop)
     temp.writeFile("top/z");
     temp.setMode("top/closed", 0);
 
-    std::optional<std::string> result = temp.runUnprivileged([&] {
+    std::optional<std::string> result = testsupport::runUnprivileged(temp.path(), [&] {
         std::string text;
-        for (const std::string& path : {temp.path("top"), temp.path("top/closed")}) {
+        for (const std::string& path : {temp / "top", temp / "top/closed"}) {
             Listing seen = walk(path);
             std::sort(seen.begin(), seen.end());
             for (const std::string& entry : seen)
@@ -124,14 +127,14 @@ TEST_F(DirectoryEnumeratorTest, DoesNotEnterAFolderRemovedRightAfterItWasReporte
     temp.writeFile("top/y/target/gone-too");
     temp.writeFile("top/y/stay");
 
-    auto walker = files.enumeratorAtPath(temp.path("top"));
+    auto walker = files.enumeratorAtPath(temp / "top");
     ASSERT_TRUE(walker);
     Listing seen;
     while (auto next = walker->nextObject()) {
         seen.push_back(*next);
         if (lastComponent(*next) == "target") {
             std::optional<platform::Error> error;
-            EXPECT_TRUE(files.removeItemAtPath(temp.path("top/" + *next), &error)) << error->description();
+            EXPECT_TRUE(files.removeItemAtPath(temp / ("top/" + *next), &error)) << error->description();
         }
     }
     std::sort(seen.begin(), seen.end());
@@ -146,7 +149,7 @@ TEST_F(DirectoryEnumeratorTest, WalksATreeDeeperThanPathMaxWithFewDescriptors)
     std::size_t entries = 0;
     std::size_t deepest = 0;
     racekit::withFewDescriptors([&] {
-        auto walker = files.enumeratorAtPath(temp.path("deep"));
+        auto walker = files.enumeratorAtPath(temp / "deep");
         ASSERT_TRUE(walker);
         while (auto next = walker->nextObject()) {
             ++entries;
@@ -161,10 +164,10 @@ TEST_F(DirectoryEnumeratorTest, NeverReportsWhatIsBehindAFolderSwappedForALink)
 {
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        TempFolder fresh;
+        TemporaryFolder fresh;
         racekit::buildTrees(fresh);
         Listing seen;
-        racekit::whileSwapping(fresh, [&] { seen = walk(fresh.path("tree")); });
+        racekit::whileSwapping(fresh, [&] { seen = walk(fresh / "tree"); });
         ASSERT_NE(seen, (Listing{"null"}));
         for (const std::string& entry : seen) {
             for (const std::string& outsider : racekit::outsideOnlyNames())

@@ -13,11 +13,13 @@
 
 namespace racekit {
 
+using testsupport::TemporaryFolder;
+
 namespace {
 
 // What tree/swap holds; outside/ holds the same names, so that any path resolved through
 // the link by mistake finds something to delete.
-void fillSwapLike(const TempFolder& temp, const std::string& folder)
+void fillSwapLike(const TemporaryFolder& temp, const std::string& folder)
 {
     for (int i = 0; i < 6; ++i) {
         std::string sub = folder + "/s" + std::to_string(i);
@@ -31,7 +33,7 @@ void fillSwapLike(const TempFolder& temp, const std::string& folder)
 
 }  // namespace
 
-void buildTrees(const TempFolder& temp)
+void buildTrees(const TemporaryFolder& temp)
 {
     temp.makeFolder("outside");
     temp.writeFile("outside/canary", "alive");
@@ -55,12 +57,12 @@ std::vector<std::string> outsideOnlyNames()
     return {"canary", "outside-sub", "canary2"};
 }
 
-void whileSwapping(const TempFolder& temp, const std::function<void()>& body)
+void whileSwapping(const TemporaryFolder& temp, const std::function<void()>& body)
 {
-    const std::string outside = temp.path("outside");
-    const std::string swap = temp.path("tree/swap");
-    const std::string away = temp.path("tree/swap.away");
-    const std::string fresh = temp.path("tree/swap.link");
+    const std::string outside = temp / "outside";
+    const std::string swap = temp / "tree/swap";
+    const std::string away = temp / "tree/swap.away";
+    const std::string fresh = temp / "tree/swap.link";
     std::atomic<bool> done{false};
     std::thread swapper([&] {
         for (unsigned round = 0; !done.load(); ++round) {

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "RaceKit.h"
-#include "TempFolder.h"
+#include "RunUnprivileged.h"
+#include "TemporaryFolder.h"
 
 namespace {
+
+using testsupport::TemporaryFolder;
 
 using Listing = std::vector<std::string>;
 
@@ -33,7 +36,7 @@ protected:
         return outcome(removed, error);
     }
 
-    TempFolder temp;
+    TemporaryFolder temp;
     platform::FileManager files;
 };
 
@@ -41,21 +44,21 @@ TEST_F(RemoveItemTest, RemovesEachKindOfItemAndNothingElse)
 {
     struct Case {
         const char* what;
-        std::function<void(const TempFolder&)> build;
+        std::function<void(const TemporaryFolder&)> build;
         std::string target;
         Listing left;
     };
-    auto keep = [](const TempFolder& t) {
+    auto keep = [](const TemporaryFolder& t) {
         t.makeFolder("keep");
         t.writeFile("keep/file");
     };
     const std::vector<Case> cases = {
-        {"file", [&](const TempFolder& t) { keep(t); t.writeFile("item"); }, "item",
+        {"file", [&](const TemporaryFolder& t) { keep(t); t.writeFile("item"); }, "item",
          {"keep", "keep/file"}},
-        {"empty folder", [&](const TempFolder& t) { keep(t); t.makeFolder("item"); }, "item",
+        {"empty folder", [&](const TemporaryFolder& t) { keep(t); t.makeFolder("item"); }, "item",
          {"keep", "keep/file"}},
         {"folder tree with hidden entries",
-         [&](const TempFolder& t) {
+         [&](const TemporaryFolder& t) {
              keep(t);
              t.makeFolder("item");
              t.writeFile("item/.hidden");
@@ -67,32 +70,32 @@ TEST_F(RemoveItemTest, RemovesEachKindOfItemAndNothingElse)
          },
          "item", {"keep", "keep/file"}},
         {"folder given with trailing separators",
-         [&](const TempFolder& t) { keep(t); t.makeFolder("item"); t.writeFile("item/x"); }, "item//",
+         [&](const TemporaryFolder& t) { keep(t); t.makeFolder("item"); t.writeFile("item/x"); }, "item//",
          {"keep", "keep/file"}},
-        {"link to a file", [&](const TempFolder& t) { keep(t); t.makeLink(t.path("keep/file"), "item"); },
+        {"link to a file", [&](const TemporaryFolder& t) { keep(t); t.makeLink(t / "keep/file", "item"); },
          "item", {"keep", "keep/file"}},
-        {"link to a folder", [&](const TempFolder& t) { keep(t); t.makeLink(t.path("keep"), "item"); },
+        {"link to a folder", [&](const TemporaryFolder& t) { keep(t); t.makeLink(t / "keep", "item"); },
          "item", {"keep", "keep/file"}},
         {"link to a folder, named with a trailing separator",
-         [&](const TempFolder& t) { keep(t); t.makeLink(t.path("keep"), "item"); }, "item/",
+         [&](const TemporaryFolder& t) { keep(t); t.makeLink(t / "keep", "item"); }, "item/",
          {"keep", "keep/file"}},
-        {"dangling link", [&](const TempFolder& t) { keep(t); t.makeLink(t.path("nowhere"), "item"); },
+        {"dangling link", [&](const TemporaryFolder& t) { keep(t); t.makeLink(t / "nowhere", "item"); },
          "item", {"keep", "keep/file"}},
         {"folder holding links to outside",
-         [&](const TempFolder& t) {
+         [&](const TemporaryFolder& t) {
              keep(t);
              t.makeFolder("item");
-             t.makeLink(t.path("keep"), "item/folder-link");
-             t.makeLink(t.path("keep/file"), "item/file-link");
+             t.makeLink(t / "keep", "item/folder-link");
+             t.makeLink(t / "keep/file", "item/file-link");
          },
          "item", {"keep", "keep/file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder fresh;
+        TemporaryFolder fresh;
         c.build(fresh);
         std::optional<platform::Error> error;
-        bool removed = files.removeItemAtPath(fresh.path(c.target), &error);
+        bool removed = files.removeItemAtPath(fresh / c.target, &error);
         EXPECT_EQ(outcome(removed, error), "removed");
         EXPECT_EQ(fresh.listing(), c.left);
     }
@@ -107,22 +110,22 @@ TEST_F(RemoveItemTest, ReportsWhyAndWhereWhenNothingCanBeRemoved)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {temp.path("missing"),
-         "NSPOSIXErrorDomain 2 cannot remove " + temp.path("missing") + ": No such file or directory"},
-        {temp.path("missing/child"),
-         "NSPOSIXErrorDomain 2 cannot remove " + temp.path("missing/child") + ": No such file or directory"},
-        {temp.path("file/child"),
-         "NSPOSIXErrorDomain 20 cannot remove " + temp.path("file/child") + ": Not a directory"},
+        {temp / "missing",
+         "NSPOSIXErrorDomain 2 cannot remove " + (temp / "missing") + ": No such file or directory"},
+        {temp / "missing/child",
+         "NSPOSIXErrorDomain 2 cannot remove " + (temp / "missing/child") + ": No such file or directory"},
+        {temp / "file/child",
+         "NSPOSIXErrorDomain 20 cannot remove " + (temp / "file/child") + ": Not a directory"},
         {"", "NSPOSIXErrorDomain 2 cannot remove : No such file or directory"},
-        {temp.path("folder/.."),
-         "NSPOSIXErrorDomain 22 cannot remove " + temp.path("folder/..") + ": Invalid argument"},
+        {temp / "folder/..",
+         "NSPOSIXErrorDomain 22 cannot remove " + (temp / "folder/..") + ": Invalid argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(remove(c.path), c.expected);
     }
     EXPECT_EQ(temp.listing(), (Listing{"file", "folder"}));
-    EXPECT_FALSE(files.removeItemAtPath(temp.path("missing"), nullptr));
+    EXPECT_FALSE(files.removeItemAtPath(temp / "missing", nullptr));
 }
 
 TEST_F(RemoveItemTest, RemovesWhatItCanAndReportsTheFirstFailure)
@@ -138,7 +141,7 @@ TEST_F(RemoveItemTest, RemovesWhatItCanAndReportsTheFirstFailure)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder fresh;
+        TemporaryFolder fresh;
         fresh.makeFolder("tree");
         fresh.writeFile("tree/a.txt");
         fresh.makeFolder("tree/locked");
@@ -149,10 +152,10 @@ TEST_F(RemoveItemTest, RemovesWhatItCanAndReportsTheFirstFailure)
         fresh.writeFile("tree/z.txt");
         fresh.setMode("tree/locked", c.mode);
 
-        std::optional<std::string> result = fresh.runUnprivileged([&] { return remove(fresh.path("tree")); });
+        std::optional<std::string> result = testsupport::runUnprivileged(fresh.path(), [&] { return remove(fresh / "tree"); });
         if (!result)
             GTEST_SKIP() << "running as root and unable to switch to user nobody, so permissions do not apply";
-        EXPECT_EQ(*result, "NSPOSIXErrorDomain 13 cannot remove " + fresh.path(c.failed) +
+        EXPECT_EQ(*result, "NSPOSIXErrorDomain 13 cannot remove " + (fresh / c.failed) +
                                ": Permission denied");
         fresh.setMode("tree/locked", 0755);
         EXPECT_EQ(fresh.listing(), (Listing{"tree", "tree/locked", "tree/locked/inner.txt"}));
@@ -165,7 +168,7 @@ TEST_F(RemoveItemTest, RemovesATreeDeeperThanPathMaxWithFewDescriptors)
     temp.makeChain("deep", 2000);
     temp.writeFile("beside");
     std::string result;
-    racekit::withFewDescriptors([&] { result = remove(temp.path("deep")); });
+    racekit::withFewDescriptors([&] { result = remove(temp / "deep"); });
     EXPECT_EQ(result, "removed");
     EXPECT_EQ(temp.listing(), (Listing{"beside"}));
 }
@@ -174,17 +177,17 @@ TEST_F(RemoveItemTest, NeverFollowsAFolderSwappedForALinkMidWalk)
 {
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        TempFolder fresh;
+        TemporaryFolder fresh;
         racekit::buildTrees(fresh);
         const Listing outside = fresh.listing("outside");
         racekit::whileSwapping(fresh, [&] {
             std::optional<platform::Error> ignored;  // losing the race may fail the removal
-            files.removeItemAtPath(fresh.path("tree"), &ignored);
+            files.removeItemAtPath(fresh / "tree", &ignored);
         });
         ASSERT_EQ(fresh.listing("outside"), outside);
         // Whatever the swapping left behind goes too, and still not through the link.
         if (fresh.has("tree")) {
-            EXPECT_EQ(remove(fresh.path("tree")), "removed");
+            EXPECT_EQ(remove(fresh / "tree"), "removed");
         }
         ASSERT_EQ(fresh.listing("outside"), outside);
         ASSERT_FALSE(fresh.has("tree"));

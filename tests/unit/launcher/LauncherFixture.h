@@ -10,7 +10,7 @@
 
 #include <fake/FakePlatform.h>
 
-#include "../../support/TemporaryFolder.h"
+#include "TemporaryFolder.h"
 #include "FileLauncher.h"
 
 // Reads and clears the class-level request values between tests.

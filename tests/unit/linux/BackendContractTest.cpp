@@ -18,6 +18,8 @@
 
 namespace {
 
+using testsupport::TemporaryFolder;
+
 // Restores an environment variable at the end of a test.
 class EnvironmentOverride {
 public:

@@ -18,6 +18,7 @@ using platform::linux_backend::ApplicationGtk;
 using platform::linux_backend::LinuxPlatform;
 using platform::linux_backend::LogLinux;
 using platform::linux_backend::TemporaryDirectoryLinux;
+using testsupport::TemporaryFolder;
 
 namespace {
 

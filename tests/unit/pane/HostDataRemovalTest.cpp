@@ -1,7 +1,6 @@
 #include "PaneFixture.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +8,8 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+
+#include "RunUnprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -121,52 +122,6 @@ INSTANTIATE_TEST_SUITE_P(Actions, HostDataRemovalTest,
             false}),
     [](const ::testing::TestParamInfo<RemovalCase>& param) { return std::string(param.param.name); });
 
-// Runs body in a child process that has given up root's right to override file permissions,
-// and hands back the lines the child wrote. Without root, body runs here.
-class WithoutOverrideRights {
-public:
-    template<typename Body>
-    static std::optional<Lines> run(const std::string& tree, Body body)
-    {
-        if (::geteuid() != 0)
-            return body();
-        constexpr uid_t Nobody = 65534;
-        for (auto it = fs::recursive_directory_iterator(tree); it != fs::recursive_directory_iterator(); ++it)
-            ::lchown(it->path().c_str(), Nobody, Nobody);
-        ::lchown(tree.c_str(), Nobody, Nobody);
-
-        int channel[2];
-        if (::pipe(channel) != 0)
-            return std::nullopt;
-        pid_t child = ::fork();
-        if (child == 0) {
-            ::close(channel[0]);
-            if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
-                ::_exit(3);
-            std::string out;
-            for (const std::string& line : body())
-                out += line + '\n';
-            if (::write(channel[1], out.data(), out.size()) != static_cast<ssize_t>(out.size()))
-                ::_exit(4);
-            ::_exit(0);
-        }
-        ::close(channel[1]);
-        std::string in;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-            in.append(buffer, static_cast<std::size_t>(n));
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return std::nullopt;
-        Lines lines;
-        for (std::size_t start = 0, end; (end = in.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(in.substr(start, end - start));
-        return lines;
-    }
-};
-
 class HostDataRemovalFailureTest : public PaneFixture {};
 
 TEST_F(HostDataRemovalFailureTest, AFailedRemovalIsLoggedAndTheOthersStillGo)
@@ -177,15 +132,21 @@ TEST_F(HostDataRemovalFailureTest, AFailedRemovalIsLoggedAndTheOthersStillGo)
     writeFile(Q + "sub/DeedLog.txt");
     ::chmod((preferencesFolder() + "/locked").c_str(), 0555);
 
-    auto lines = WithoutOverrideRights::run(home(), [this] {
+    std::optional<std::string> text = testsupport::runUnprivileged(home(), [this] {
         press(0);
-        return journal();
+        std::string out;
+        for (const std::string& line : journal())
+            out += line + '\n';
+        return out;
     });
-    if (!lines)
+    if (!text)
         GTEST_SKIP() << "cannot drop the right to override file permissions here";
+    Lines lines;
+    for (std::size_t start = 0, end; (end = text->find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text->substr(start, end - start));
 
     // Two entries of the read-only folder fail, one line each; everything else goes.
-    EXPECT_EQ(withErrorsElided(*lines), (Lines{Lookup, "log QK6PrefPane: Error detected: <error>", "log QK6PrefPane: Error detected: <error>"}));
+    EXPECT_EQ(withErrorsElided(lines), (Lines{Lookup, "log QK6PrefPane: Error detected: <error>", "log QK6PrefPane: Error detected: <error>"}));
     EXPECT_EQ(tree(), (Lines{"Library/", "Library/Preferences/", "Library/Preferences/Quillark/", "Library/Preferences/Quillark/locked/",
                           "Library/Preferences/Quillark/locked/ActionwordDataStore.sqlite", "Library/Preferences/Quillark/locked/DeedLog.txt",
                           "Library/Preferences/Quillark/sub/"}));

@@ -1,8 +1,5 @@
 #include "PaneFixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -15,12 +12,10 @@ namespace fs = std::filesystem;
 
 void PaneFixture::SetUp()
 {
-    std::string pattern = (fs::temp_directory_path() / "pane-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_home = pattern;
+    m_home.emplace();
     if (const char* saved = std::getenv("HOME"))
         m_savedHome = saved;
-    ::setenv("HOME", m_home.c_str(), 1);
+    ::setenv("HOME", home().c_str(), 1);
 
     m_fake = &platform::fake::FakePlatform::install();
 
@@ -54,41 +49,33 @@ void PaneFixture::TearDown()
         ::setenv("HOME", m_savedHome->c_str(), 1);
     else
         ::unsetenv("HOME");
-    if (!m_home.empty()) {
-        std::error_code ignored;
-        // Folders a test made read-only must be writable again to be cleaned up.
-        for (auto it = fs::recursive_directory_iterator(m_home, ignored); it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored))
-                ::chmod(it->path().c_str(), 0700);
-        }
-        fs::remove_all(m_home, ignored);
-    }
+    m_home.reset();
 }
 
 void PaneFixture::writeFile(const std::string& relative, const std::string& contents) const
 {
-    fs::path path = fs::path(m_home) / relative;
+    fs::path path = fs::path(home()) / relative;
     fs::create_directories(path.parent_path());
     std::ofstream(path) << contents;
 }
 
 void PaneFixture::makeLink(const std::string& relative, const std::string& target) const
 {
-    fs::path path = fs::path(m_home) / relative;
+    fs::path path = fs::path(home()) / relative;
     fs::create_directories(path.parent_path());
     fs::create_symlink(target, path);
 }
 
 bool PaneFixture::exists(const std::string& relative) const
 {
-    return fs::symlink_status(fs::path(m_home) / relative).type() != fs::file_type::not_found;
+    return fs::symlink_status(fs::path(home()) / relative).type() != fs::file_type::not_found;
 }
 
 std::vector<std::string> PaneFixture::tree() const
 {
     std::vector<std::string> entries;
-    for (auto it = fs::recursive_directory_iterator(m_home); it != fs::recursive_directory_iterator(); ++it) {
-        std::string relative = it->path().lexically_relative(m_home).string();
+    for (auto it = fs::recursive_directory_iterator(home()); it != fs::recursive_directory_iterator(); ++it) {
+        std::string relative = it->path().lexically_relative(home()).string();
         if (it->is_symlink())
             entries.push_back(relative + " -> " + fs::read_symlink(it->path()).string());
         else if (it->is_directory())

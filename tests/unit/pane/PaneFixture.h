@@ -11,6 +11,7 @@
 #include <platform/Object.h>
 
 #include "QK6MacPrefPane.h"
+#include "TemporaryFolder.h"
 #include "fake/FakeButton.h"
 #include "fake/FakePlatform.h"
 
@@ -27,9 +28,9 @@ protected:
     std::vector<std::string> journal() const { return m_fake->lines(); }
     void clearJournal() { m_fake->journal().clear(); }
 
-    const std::string& home() const { return m_home; }
+    const std::string& home() const { return m_home->path(); }
     // $HOME/Library/Preferences/Quillark
-    std::string preferencesFolder() const { return m_home + "/Library/Preferences/Quillark"; }
+    std::string preferencesFolder() const { return *m_home / "Library/Preferences/Quillark"; }
 
     // Writes a file below HOME, making its folders; a symbolic link below HOME.
     void writeFile(const std::string& relative, const std::string& contents = "x") const;
@@ -53,7 +54,7 @@ protected:
 
 private:
     platform::fake::FakePlatform* m_fake = nullptr;
-    std::string m_home;
+    std::optional<testsupport::TemporaryFolder> m_home;
     std::optional<std::string> m_savedHome;
 };
 
