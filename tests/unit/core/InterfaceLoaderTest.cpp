@@ -115,6 +115,12 @@ struct BrokenCase {
     const char* message;  // a part of the error
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BrokenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class BrokenDefinitionTest : public InterfaceLoaderTest, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenDefinitionTest, FailsWithAReasonAndAwakensNothing)

@@ -19,6 +19,12 @@ struct DecodingCase {
     std::string text;  // UTF-8
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DecodingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 const DecodingCase decodingCases[] = {
     {"Utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
     {"Utf8ByteOrderMarkDropped", "\xEF\xBB\xBFtext", "text"},

@@ -76,6 +76,12 @@ struct NonTextCase {
     ScriptValue value;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const NonTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class NonTextAnswerTest : public HandOffTest, public ::testing::WithParamInterface<NonTextCase> {};
 
 TEST_P(NonTextAnswerTest, WritesNothingOpensNothingAndStillQuits)

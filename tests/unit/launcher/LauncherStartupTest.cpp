@@ -20,6 +20,12 @@ struct RootUrlCase {
     const char* expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RootUrlCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 const RootUrlCase rootUrlCases[] = {
     {"NoLocaleGivesUk", std::nullopt, "https://c.test/{0}/", "https://c.test/uk/"},
     {"NonStringLocaleGivesUk", PropertyList(7), "https://c.test/{0}/", "https://c.test/uk/"},

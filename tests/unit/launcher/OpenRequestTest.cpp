@@ -24,6 +24,12 @@ struct RequestCase {
     Kind kind;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RequestCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 const RequestCase requestCases[] = {
     {"ExistingFile", "@/letter.corvella", "letter.corvella", Kind::Document},
     {"ExistingFolder", "@", nullptr, Kind::Document},
