@@ -74,6 +74,9 @@ std::optional<std::uint64_t> ProcessTableLinux::startTime(pid_t pid)
     for (int index = 3; index <= 22; ++index) {
         if (!(fields >> field))
             return std::nullopt;
+        // A zombie has ended; only its parent's wait keeps it listed.
+        if (index == 3 && (field == "Z" || field == "X"))
+            return std::nullopt;
     }
     char* end = nullptr;
     const unsigned long long value = std::strtoull(field.c_str(), &end, 10);

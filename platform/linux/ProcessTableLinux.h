@@ -24,7 +24,7 @@ public:
     // Every bundle process of the current user, oldest first (ties by pid).
     static std::vector<Entry> bundleProcesses();
 
-    // The start time of pid, or nothing when no such process is left.
+    // The start time of pid, or nothing when no such process is left (a zombie has ended).
     static std::optional<std::uint64_t> startTime(pid_t pid);
     // The X.app folder when executablePath is X.app/Contents/MacOS/<name>.
     static std::optional<std::string> bundlePathForExecutable(const std::string& executablePath);
