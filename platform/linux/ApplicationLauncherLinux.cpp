@@ -89,8 +89,9 @@ bool readReport(int fd, Report* report)
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD, SIGQUIT})
-        ::signal(signal, SIG_DFL);
+    // Ignored or blocked signals would carry over into the application.
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD, SIGQUIT})
+        ::signal(number, SIG_DFL);
     const int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0 && null != STDIN_FILENO) {
         ::dup2(null, STDIN_FILENO);

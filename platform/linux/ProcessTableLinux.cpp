@@ -155,7 +155,7 @@ bool ProcessTableLinux::sendSignal(pid_t pid, std::uint64_t startTime, int signa
         ::close(pidfd);
         return sent;
     }
-    if (errno != ENOSYS)
+    if (errno != ENOSYS && errno != EPERM)  // EPERM: a sandbox that filters the call
         return false;
     // No pidfd: the start time was checked just before, which leaves only a tiny window.
     return ::kill(pid, signal) == 0;

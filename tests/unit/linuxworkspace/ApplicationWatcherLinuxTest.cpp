@@ -33,7 +33,7 @@ TEST(ApplicationWatcherLinuxTest, WatchesOnlyWhileWanted)
     if (!timedOut)
         g_source_remove(bound);
     EXPECT_FALSE(watcher.isWatching());
-    // No source of the watcher is left behind on the context.
+    // Nothing of the watcher is left ready to run.
     EXPECT_FALSE(g_main_context_pending(nullptr));
 }
 
