@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -120,6 +121,11 @@ std::shared_ptr<RunningApplicationLinux> ApplicationLauncherLinux::launch(
     if (!isDirectory(bundlePath)) {
         fail(error, CocoaErrorDomain, FileNoSuchFileError, url, "there is no such folder");
         return nullptr;
+    }
+    // The running process names its bundle by the resolved path; the launched one does too.
+    if (char* resolved = ::realpath(bundlePath.c_str(), nullptr)) {
+        bundlePath = resolved;
+        std::free(resolved);
     }
     if (!isRegularFile(bundlePath + "/Contents/Info.plist")) {
         fail(error, CocoaErrorDomain, FileNoSuchFileError, url, "it is not an application bundle (no Contents/Info.plist)");
