@@ -4,8 +4,10 @@
 #include <gtk/gtk.h>
 
 #include <platform/Log.h>
+#include <platform/Notification.h>
 
-#include "Unavailable.h"
+#include "ApplicationLauncherLinux.h"
+#include "ProcessTableLinux.h"
 
 namespace platform::linux_backend {
 
@@ -30,6 +32,19 @@ bool launchDefaultForUri(const std::string& uri)
 
 }  // namespace
 
+WorkspaceGio::WorkspaceGio()
+    : m_watcher(
+          [this] { return m_notificationCenter.hasObserversFor(WorkspaceDidTerminateApplicationNotification); },
+          [this](const std::shared_ptr<RunningApplicationLinux>& application) {
+              Notification notification;
+              notification.name = WorkspaceDidTerminateApplicationNotification;
+              notification.userInfo = Notification::UserInfo {{WorkspaceApplicationKey, application}};
+              m_notificationCenter.postNotification(notification);
+          })
+{
+    m_notificationCenter.setRegistrationsChanged([this] { m_watcher.refresh(); });
+}
+
 bool WorkspaceGio::openURL(const Url& url)
 {
     return launchDefaultForUri(url.absoluteString());
@@ -46,20 +61,24 @@ bool WorkspaceGio::openFile(const std::string& path)
     return opened;
 }
 
-NotificationCenter& WorkspaceGio::notificationCenter()
+std::vector<std::shared_ptr<RunningApplication>> WorkspaceGio::runningApplicationsWithBundleIdentifier(
+    const std::string& bundleIdentifier)
 {
-    unavailable("Workspace::notificationCenter");
-}
-
-std::vector<std::shared_ptr<RunningApplication>> WorkspaceGio::runningApplicationsWithBundleIdentifier(const std::string&)
-{
-    unavailable("Workspace::runningApplicationsWithBundleIdentifier");
+    std::vector<std::shared_ptr<RunningApplication>> found;
+    for (const auto& entry : ProcessTableLinux::bundleProcesses()) {
+        if (entry.bundleIdentifier == bundleIdentifier)
+            found.push_back(m_watcher.applicationFor(entry));
+    }
+    return found;
 }
 
 std::shared_ptr<RunningApplication> WorkspaceGio::launchApplicationAtURL(
-    const Url&, std::uint32_t, const PlistDict*, std::optional<Error>*)
+    const Url& url, std::uint32_t, const PlistDict* configuration, std::optional<Error>* error)
 {
-    unavailable("Workspace::launchApplicationAtURL");
+    auto launched = ApplicationLauncherLinux::launch(url, configuration, error);
+    if (launched)
+        m_watcher.addLaunched(launched);
+    return launched;
 }
 
 }  // namespace platform::linux_backend
