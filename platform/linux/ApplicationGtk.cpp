@@ -11,7 +11,7 @@
 #include <platform/Log.h>
 #include <platform/Paths.h>
 
-#include "Unavailable.h"
+#include "AlertWindowGtk.h"
 #include "WindowGtk.h"
 
 namespace platform::linux_backend {
@@ -143,9 +143,11 @@ std::shared_ptr<Window> ApplicationGtk::mainWindow()
     return lastOpen;
 }
 
-void ApplicationGtk::endSheet(const std::shared_ptr<Window>&)
+void ApplicationGtk::endSheet(const std::shared_ptr<Window>& sheet)
 {
-    unavailable("Application::endSheet");
+    // Sheets here are alerts; any other window has no sheet of its own to end.
+    if (auto alertWindow = std::dynamic_pointer_cast<AlertWindowGtk>(sheet))
+        alertWindow->endSheet();
 }
 
 }  // namespace platform::linux_backend
