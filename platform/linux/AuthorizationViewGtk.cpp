@@ -98,9 +98,11 @@ void AuthorizationViewGtk::becomeUnavailable(const std::string& reason)
 {
     m_state = State::Unavailable;
     m_unavailableReason = reason;
-    char* markup = g_markup_escape_text(("Cannot unlock: " + reason).c_str(), -1);
+    const std::string tooltip = "Cannot unlock: " + reason;
+    char* markup = g_markup_escape_text(tooltip.c_str(), -1);
     g_object_set(m_lockButton, "tooltip-not-authorized", markup, nullptr);
     g_free(markup);
+    gtk_widget_set_tooltip_text(m_lockButton, tooltip.c_str());
     updateSensitivity();
     log("AuthorizationView: the right " + m_rightName + " cannot be checked, so the view stays locked: " + reason);
 }

@@ -32,6 +32,7 @@ public:
 
     GtkWidget* gtkWidget() override { return m_widget; }
     GtkWidget* lockButton() const { return m_lockButton; }
+    const std::string& rightName() const { return m_rightName; }
 
     enum class State { NoRight, Asking, Ready, Unavailable };
     State state() const { return m_state; }
