@@ -5,12 +5,15 @@
 #include <platform/Platform.h>
 
 #include "PreferencesHost.h"
+#include "linux/ApplicationGtk.h"
 #include "linux/LinuxPlatform.h"
 
 int main(int argc, char** argv)
 {
     // The arguments reach the application too, but with no delegate set they open nothing.
     platform::linux_backend::installLinuxPlatform(argc, argv);
+    // Each launch shows the pane it was given; a running host cannot take in another pane.
+    static_cast<platform::linux_backend::ApplicationGtk&>(platform::Application::sharedApplication()).setNonUnique();
     if (argc != 2) {
         platform::log("PreferencesHost: usage: PreferencesHost /path/to/X.prefPane");
         return 1;

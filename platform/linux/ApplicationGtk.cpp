@@ -45,6 +45,12 @@ ApplicationGtk::~ApplicationGtk()
     g_object_unref(m_application);
 }
 
+void ApplicationGtk::setNonUnique()
+{
+    g_application_set_flags(m_application, static_cast<GApplicationFlags>(
+        g_application_get_flags(m_application) | G_APPLICATION_NON_UNIQUE));
+}
+
 void ApplicationGtk::run()
 {
     g_application_run(m_application, m_argc, m_argv);

@@ -161,6 +161,23 @@ def case_shows_the_pane_until_its_window_is_closed(session):
         raise Failure("the host kept running after its window was closed")
 
 
+def case_a_second_host_shows_its_own_pane(session):
+    # A running host cannot take in another pane, so a second launch must not hand over to it.
+    session.start()
+    first = session.launch(session.pane)
+    wait_for(lambda: len(session.log_lines_containing("PreferencesHost: showing")) == 1, STARTUP_LIMIT,
+             "the first host to show its pane")
+    second = session.launch(session.pane)
+    wait_for(lambda: session.window_titles().count('"%s"' % TITLE) == 2, STARTUP_LIMIT, "two pane windows")
+    check(first.poll() is None and second.poll() is None, "a host ended while its window was open")
+    wait_for(lambda: subprocess.run([session.close_window, TITLE], env=session.env).returncode == 0,
+             STARTUP_LIMIT, "the pane windows to be asked to close")
+    try:
+        check_equal([first.wait(timeout=RUN_LIMIT), second.wait(timeout=RUN_LIMIT)], [0, 0], "exit statuses")
+    except subprocess.TimeoutExpired:
+        raise Failure("a host kept running after its window was closed")
+
+
 def case_missing_bundle(session):
     session.start()
     absent = session.path("Absent.prefPane")
