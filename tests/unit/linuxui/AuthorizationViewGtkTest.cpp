@@ -84,7 +84,7 @@ TEST_F(AuthorizationViewGtkTest, IsLockedAndInsensitiveWhileNoRightIsSet)
     EXPECT_TRUE(journal().empty());
 }
 
-TEST_F(AuthorizationViewGtkTest, ANewRightAsksAgainAndTheOldAnswerIsDropped)
+TEST_F(AuthorizationViewGtkTest, ANewRightReplacesTheOldOne)
 {
     view->setString("com.orvandel.First");
     view->setString(rightName);
