@@ -19,7 +19,8 @@ void XvfbEnvironment::SetUp()
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> arguments {"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "1024x768x24"};
+    // -terminate: the server ends when our connection goes, even if the program crashes.
+    std::vector<std::string> arguments {"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-terminate", "-screen", "0", "1024x768x24"};
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
