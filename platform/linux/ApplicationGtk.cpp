@@ -11,7 +11,7 @@
 #include <platform/Log.h>
 #include <platform/Paths.h>
 
-#include "Unavailable.h"
+#include "AlertWindowGtk.h"
 #include "WindowGtk.h"
 
 namespace platform::linux_backend {
@@ -43,6 +43,12 @@ ApplicationGtk::~ApplicationGtk()
         g_source_remove(m_deliverySource);
     g_signal_handlers_disconnect_by_data(m_application, this);
     g_object_unref(m_application);
+}
+
+void ApplicationGtk::setNonUnique()
+{
+    g_application_set_flags(m_application, static_cast<GApplicationFlags>(
+        g_application_get_flags(m_application) | G_APPLICATION_NON_UNIQUE));
 }
 
 void ApplicationGtk::run()
@@ -143,9 +149,11 @@ std::shared_ptr<Window> ApplicationGtk::mainWindow()
     return lastOpen;
 }
 
-void ApplicationGtk::endSheet(const std::shared_ptr<Window>&)
+void ApplicationGtk::endSheet(const std::shared_ptr<Window>& sheet)
 {
-    unavailable("Application::endSheet");
+    // Sheets here are alerts; any other window has no sheet of its own to end.
+    if (auto alertWindow = std::dynamic_pointer_cast<AlertWindowGtk>(sheet))
+        alertWindow->endSheet();
 }
 
 }  // namespace platform::linux_backend

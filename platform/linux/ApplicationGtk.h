@@ -33,6 +33,9 @@ public:
     std::shared_ptr<Window> mainWindow() override;
     void endSheet(const std::shared_ptr<Window>& sheet) override;
 
+    // Every launch runs on its own, with no forwarding to a running instance. Call before run().
+    void setNonUnique();
+
     // Windows made for interface definitions; when the user has closed the last one that was
     // shown, the program ends, as nothing else would let the user quit it.
     std::shared_ptr<WindowGtk> makeWindow(const PlistDict& properties);

@@ -5,10 +5,15 @@
 #include <platform/Paths.h>
 #include <platform/PlistUserDefaults.h>
 
+#include <gtk/gtk.h>
+
+#include "AlertGtk.h"
 #include "ApplicationGtk.h"
+#include "AuthorizationViewGtk.h"
+#include "ButtonGtk.h"
+#include "ImageGdk.h"
 #include "LogLinux.h"
 #include "TemporaryDirectoryLinux.h"
-#include "Unavailable.h"
 #include "ViewGtk.h"
 #include "WebViewWebKit.h"
 #include "WindowGtk.h"
@@ -88,25 +93,30 @@ std::shared_ptr<Object> LinuxPlatform::makeInterfaceObject(const std::string& cl
     if (className == "WebView")
         return std::make_shared<WebViewWebKit>();
     if (className == "NSButton")
-        unavailable("the button of an interface definition");
+        return std::make_shared<ButtonGtk>(properties);
     if (className == "SFAuthorizationView")
-        unavailable("the authorization view of an interface definition");
+        return std::make_shared<AuthorizationViewGtk>();
     return nullptr;
 }
 
 std::shared_ptr<Alert> LinuxPlatform::makeAlert()
 {
-    unavailable("Platform::makeAlert");
+    return std::make_shared<AlertGtk>();
 }
 
-std::shared_ptr<Image> LinuxPlatform::makeImageWithContentsOfFile(const std::string&)
+std::shared_ptr<Image> LinuxPlatform::makeImageWithContentsOfFile(const std::string& path)
 {
-    unavailable("Platform::makeImageWithContentsOfFile");
+    return ImageGdk::load(path);
 }
 
 void installLinuxPlatform(int argc, char** argv)
 {
     Platform::install(std::make_unique<LinuxPlatform>(argc, argv));
+}
+
+bool openDisplay()
+{
+    return gtk_init_check(nullptr, nullptr);
 }
 
 }  // namespace platform::linux_backend

@@ -48,4 +48,8 @@ private:
 // reaches the platform; argc and argv are main's and are handed to the event loop untouched.
 void installLinuxPlatform(int argc, char** argv);
 
+// Opens the display now, for a program that builds its windows before it runs the event loop
+// (which would otherwise open it). False when there is no display.
+bool openDisplay();
+
 }  // namespace platform::linux_backend

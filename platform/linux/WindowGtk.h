@@ -23,6 +23,8 @@ public:
 
     bool isOpen() const { return m_shown && !m_closed; }
     bool isActive() const;
+    // Owned by the window; for dialogs that belong to it.
+    GtkWindow* gtkWindow() const { return GTK_WINDOW(m_window); }
 
 private:
     static void onDestroy(GtkWidget*, gpointer self);
