@@ -9,7 +9,9 @@ namespace platform::linux_backend {
 AuthorizationViewGtk::AuthorizationViewGtk()
     : m_widget(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0))))
     , m_lockButton(gtk_lock_button_new(nullptr))
+    , m_placeholder(G_PERMISSION(g_simple_permission_new(FALSE)))
 {
+    gtk_lock_button_set_permission(GTK_LOCK_BUTTON(m_lockButton), m_placeholder);
     gtk_box_pack_start(GTK_BOX(m_widget), m_lockButton, FALSE, FALSE, 0);
     updateSensitivity();
 }
@@ -18,6 +20,7 @@ AuthorizationViewGtk::~AuthorizationViewGtk()
 {
     dropPermission();
     g_object_unref(m_widget);
+    g_object_unref(m_placeholder);
 }
 
 void AuthorizationViewGtk::dropPermission()
@@ -30,7 +33,7 @@ void AuthorizationViewGtk::dropPermission()
     }
     if (m_permission) {
         g_signal_handlers_disconnect_by_data(m_permission, this);
-        gtk_lock_button_set_permission(GTK_LOCK_BUTTON(m_lockButton), nullptr);
+        gtk_lock_button_set_permission(GTK_LOCK_BUTTON(m_lockButton), m_placeholder);
         g_object_unref(m_permission);
         m_permission = nullptr;
     }

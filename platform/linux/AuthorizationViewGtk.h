@@ -54,6 +54,9 @@ private:
     std::uint32_t m_flags = 0;
     std::weak_ptr<AuthorizationViewDelegate> m_delegate;
     GPermission* m_permission = nullptr;
+    // Shown while no right can be asked about: a permission that is never granted, so the lock
+    // button stays visible and locked.
+    GPermission* m_placeholder = nullptr;
     GCancellable* m_pending = nullptr;
     State m_state = State::NoRight;
     std::string m_unavailableReason;
