@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <platform/NotificationCenter.h>
+#include <platform/ObserverRegistry.h>
 
 #include "Journal.h"
 
@@ -31,18 +32,8 @@ public:
     std::size_t registrationCount(const Object& observer) const;
 
 private:
-    struct Registration {
-        std::uint64_t id;
-        const Object* identity;
-        std::weak_ptr<Object> observer;
-        Selector selector;
-        std::optional<std::string> name;
-        const Object* object;
-    };
-
     Journal& m_journal;
-    std::vector<Registration> m_registrations;
-    std::uint64_t m_nextId = 1;
+    ObserverRegistry m_registrations;
 };
 
 }  // namespace platform::fake

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <platform/NotificationCenter.h>
+#include <platform/ObserverRegistry.h>
 
 namespace platform::linux_backend {
 
@@ -26,17 +27,7 @@ public:
     void setRegistrationsChanged(std::function<void()> handler) { m_registrationsChanged = std::move(handler); }
 
 private:
-    struct Registration {
-        std::uint64_t id;
-        const Object* identity;
-        std::weak_ptr<Object> observer;
-        Selector selector;
-        std::optional<std::string> name;
-        const Object* object;
-    };
-
-    std::vector<Registration> m_registrations;
-    std::uint64_t m_nextId = 1;
+    ObserverRegistry m_registrations;
     std::function<void()> m_registrationsChanged;
 };
 
