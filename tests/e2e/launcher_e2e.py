@@ -7,47 +7,21 @@ application there is a recorder that logs what it was asked to open.
 
 usage: launcher_e2e.py --bundle BUILT.app --standin standin.py CASE
 """
-import argparse
 import json
 import os
 import plistlib
 import shutil
-import signal
 import socket
 import subprocess
 import sys
-import tempfile
-import time
+
+import e2e_support
+from e2e_support import (RUN_LIMIT, STARTUP_LIMIT, HermeticSession, check, check_equal, check_keeps_running,
+                         wait_for, wait_for_exit)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUNDLE_ID = "com.corvella.CorvelLauncher"
 IMPORT_PAGE = "Application%20Classes/AutoOpen/AutoOpen.aspx"
-RUN_LIMIT = 60  # seconds a launcher run may take before the case fails
-STARTUP_LIMIT = 20
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_equal(actual, expected, what):
-    if actual != expected:
-        raise Failure("%s:\n  expected %r\n  actual   %r" % (what, expected, actual))
-
-
-def wait_for(predicate, limit, what):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure("timed out waiting for " + what)
 
 
 def session_members(session_id):
@@ -73,23 +47,26 @@ def rendered_page(text):
             "<body><h1>Corvella document</h1>\n<pre>" + escaped + "</pre></body></html>\n")
 
 
-class Session:
+def json_lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as log:
+        return [json.loads(line) for line in log]
+
+
+class Session(HermeticSession):
     """The hermetic world of one case: folders, display, bus, stand-in, bundle copy."""
 
-    def __init__(self, built_bundle, standin):
-        self.root = tempfile.mkdtemp(prefix="corvel-e2e-")
-        self.processes = []
+    log_names = ("launcher.log", "standin.log", "opened.log")
+
+    def __init__(self, built_bundle, standin, close_window=None):
+        super().__init__("corvel-e2e-", close_window)
         self.built_bundle = built_bundle
         self.standin_script = standin
 
-    def path(self, *parts):
-        return os.path.join(self.root, *parts)
-
     def start(self, mode="render"):
-        for folder in ("home", "tmp", "data/applications", "config", "config-dirs", "sysdata/glib-2.0",
-                       "cache", "runtime", "documents"):
-            os.makedirs(self.path(folder), exist_ok=True)
-        os.chmod(self.path("runtime"), 0o700)
+        self.make_folders(("home", "tmp", "data/applications", "config", "config-dirs", "sysdata/glib-2.0",
+                           "cache", "runtime", "documents"))
         # The system's MIME database tells GIO that the page file is text/html.
         os.symlink("/usr/share/mime", self.path("sysdata", "mime"))
         os.symlink("/usr/share/glib-2.0/schemas", self.path("sysdata", "glib-2.0", "schemas"))
@@ -105,46 +82,13 @@ class Session:
                 "%s=corvel-recorder.desktop\n" % kind
                 for kind in ("text/html", "x-scheme-handler/http", "x-scheme-handler/https")))
 
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": self.path("home"),
-            "TMPDIR": self.path("tmp"),
-            "XDG_DATA_HOME": self.path("data"),
-            "XDG_CONFIG_HOME": self.path("config"),
-            "XDG_CONFIG_DIRS": self.path("config-dirs"),
-            "XDG_DATA_DIRS": self.path("sysdata"),
-            "XDG_CACHE_HOME": self.path("cache"),
-            "XDG_RUNTIME_DIR": self.path("runtime"),
-            "GSETTINGS_BACKEND": "memory",
-            "NO_AT_BRIDGE": "1",
-            "LANG": "C.UTF-8",
-        }
+        self.env = self.base_env()
+        self.env["XDG_CONFIG_DIRS"] = self.path("config-dirs")
+        self.env["XDG_DATA_DIRS"] = self.path("sysdata")
         self.start_display()
         self.start_bus()
         self.start_standin()
         self.make_bundle(mode)
-
-    def spawn(self, argv, **options):
-        process = subprocess.Popen(argv, start_new_session=True, **options)
-        self.processes.append(process)
-        return process
-
-    def start_display(self):
-        read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1280x800x24"],
-                   pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as displayfd:
-            number = displayfd.readline().strip()
-        check(number.isdigit(), "Xvfb did not report its display")
-        self.env["DISPLAY"] = ":" + number
-
-    def start_bus(self):
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        address = bus.stdout.readline().strip()
-        check(address, "dbus-daemon did not report its address")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def start_standin(self):
         port_file = self.path("standin.port")
@@ -159,13 +103,16 @@ class Session:
     def make_bundle(self, mode):
         self.bundle = self.path("CorvelLauncher.app")
         shutil.copytree(self.built_bundle, self.bundle, symlinks=True)
+        self.set_root_url(self.root_url(mode))
+        self.executable = os.path.join(self.bundle, "Contents", "MacOS", "CorvelLauncher")
+
+    def set_root_url(self, url):
         info_path = os.path.join(self.bundle, "Contents", "Info.plist")
         with open(info_path, "rb") as source:
             info = plistlib.load(source)
-        info["Corvella_RootUrl"] = self.root_url(mode)
+        info["Corvella_RootUrl"] = url
         with open(info_path, "wb") as out:
             plistlib.dump(info, out)
-        self.executable = os.path.join(self.bundle, "Contents", "MacOS", "CorvelLauncher")
 
     def set_locale_default(self, value, binary):
         folder = self.path("home", "Library", "Preferences")
@@ -174,18 +121,13 @@ class Session:
             plistlib.dump({"local": value}, out, fmt=plistlib.FMT_BINARY if binary else plistlib.FMT_XML)
 
     def launch(self, *arguments, cwd=None):
-        self.launcher_log = open(self.path("launcher.log"), "ab")
-        return self.spawn([self.executable, *arguments], env=self.env, cwd=cwd or self.path("documents"),
-                          stdout=self.launcher_log, stderr=subprocess.STDOUT)
+        return self.spawn_logged([self.executable, *arguments], "launcher.log", cwd or self.path("documents"))
 
     def run(self, *arguments, cwd=None):
         """Runs the launcher to its end, and until everything it started (the web processes,
         the recorder) has ended too, so the records are complete."""
         process = self.launch(*arguments, cwd=cwd)
-        try:
-            status = process.wait(timeout=RUN_LIMIT)
-        except subprocess.TimeoutExpired:
-            raise Failure("the launcher did not end within %d s" % RUN_LIMIT)
+        status = wait_for_exit(process, RUN_LIMIT, "the launcher did not end within %d s" % RUN_LIMIT)
         wait_for(lambda: not session_members(process.pid), RUN_LIMIT, "the launcher's child processes to end")
         return status
 
@@ -197,45 +139,16 @@ class Session:
 
     def opened(self):
         """Every launch of the recorder, as its argument lists."""
-        if not os.path.exists(self.opened_log):
-            return []
-        with open(self.opened_log, encoding="utf-8") as log:
-            return [json.loads(line) for line in log]
+        return json_lines(self.opened_log)
 
     def standin_requests(self):
-        if not os.path.exists(self.standin_log):
-            return []
-        with open(self.standin_log, encoding="utf-8") as log:
-            return [json.loads(line) for line in log]
+        return json_lines(self.standin_log)
 
     def received_texts(self):
         return [bytes.fromhex(entry["received-hex"]) for entry in self.standin_requests() if "received-hex" in entry]
 
     def page_file(self):
         return self.path("tmp", "CorvelLaunchFile.htm")
-
-    def stop(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                try:
-                    os.killpg(process.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for process in self.processes:
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
-        if getattr(self, "launcher_log", None):
-            self.launcher_log.close()
-
-    def dump_logs(self):
-        for name in ("launcher.log", "standin.log", "opened.log"):
-            path = self.path(name)
-            if os.path.exists(path):
-                with open(path, errors="replace") as log:
-                    sys.stderr.write("---- %s\n%s" % (name, log.read()[-6000:]))
 
 
 # ---- cases -----------------------------------------------------------------------------
@@ -330,11 +243,7 @@ def case_never_finishes(session):
     process = session.launch(session.write_document("waiting.corvella", b"waiting\n"))
     wait_for(lambda: any(IMPORT_PAGE in entry["path"] for entry in session.standin_requests()),
              STARTUP_LIMIT, "the import page request")
-    try:
-        process.wait(timeout=3)
-        raise Failure("the launcher ended (status %d) while the page was still loading" % process.returncode)
-    except subprocess.TimeoutExpired:
-        pass
+    check_keeps_running(process, 3, "the launcher ended (status %d) while the page was still loading")
     check_equal(session.opened(), [], "what the default application was asked to open")
 
 
@@ -343,20 +252,11 @@ def case_failed_load_reports_nothing(session):
     session.start()
     with socket.socket() as unused:
         unused.bind(("127.0.0.1", 0))  # bound, never listening: connections are refused
-        info_path = os.path.join(session.bundle, "Contents", "Info.plist")
-        with open(info_path, "rb") as source:
-            info = plistlib.load(source)
-        info["Corvella_RootUrl"] = "http://127.0.0.1:%d/render/{0}/" % unused.getsockname()[1]
-        with open(info_path, "wb") as out:
-            plistlib.dump(info, out)
+        session.set_root_url("http://127.0.0.1:%d/render/{0}/" % unused.getsockname()[1])
         process = session.launch(session.write_document("unreachable.corvella", b"unreachable\n"))
         wait_for(lambda: b"failed" in open(session.path("launcher.log"), "rb").read(), STARTUP_LIMIT,
                  "the launcher to log the failed load")
-        try:
-            process.wait(timeout=3)
-            raise Failure("the launcher ended (status %d) after the load failed" % process.returncode)
-        except subprocess.TimeoutExpired:
-            pass
+        check_keeps_running(process, 3, "the launcher ended (status %d) after the load failed")
     check_equal(session.opened(), [], "what the default application was asked to open")
     check(not os.path.exists(session.page_file()), "a page file was written for a failed load")
 
@@ -377,10 +277,8 @@ def case_second_launch_forwards(session):
     with open(os.path.join(elsewhere, "forwarded.corvella"), "wb") as out:
         out.write(data)
     check_equal(session.run("forwarded.corvella", cwd=elsewhere), 0, "exit status of the second launch")
-    try:
-        check_equal(first.wait(timeout=RUN_LIMIT), 0, "exit status of the first instance")
-    except subprocess.TimeoutExpired:
-        raise Failure("the first instance did not handle the forwarded document")
+    check_equal(wait_for_exit(first, RUN_LIMIT, "the first instance did not handle the forwarded document"), 0,
+                "exit status of the first instance")
     wait_for(lambda: not session_members(first.pid), RUN_LIMIT, "the first instance's child processes to end")
     check_document_opened(session, data)
 
@@ -401,12 +299,9 @@ def case_closing_the_window_ends_the_program(session):
     # Nothing else lets a user quit a program that shows nothing once its window is gone.
     session.start("never")
     process = session.launch(session.write_document("closing.corvella", b"closing\n"))
-    wait_for(lambda: subprocess.run([session.close_window, "Corvella"], env=session.env).returncode == 0,
-             STARTUP_LIMIT, "the launcher's window to be asked to close")
-    try:
-        check_equal(process.wait(timeout=RUN_LIMIT), 0, "exit status")
-    except subprocess.TimeoutExpired:
-        raise Failure("the launcher kept running after its last window was closed")
+    session.close_windows_titled("Corvella", "the launcher's window to be asked to close")
+    check_equal(wait_for_exit(process, RUN_LIMIT, "the launcher kept running after its last window was closed"), 0,
+                "exit status")
     check_equal(session.opened(), [], "what the default application was asked to open")
 
 
@@ -414,26 +309,12 @@ CASES = {name[len("case_"):]: function for name, function in globals().items() i
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bundle", required=True)
-    parser.add_argument("--standin", required=True)
-    parser.add_argument("--close-window", help="the helper that closes a window by its title")
-    parser.add_argument("case", choices=sorted(CASES))
-    options = parser.parse_args()
-    session = Session(os.path.abspath(options.bundle), os.path.abspath(options.standin))
-    session.close_window = options.close_window
-    try:
-        CASES[options.case](session)
-    except Failure as failure:
-        session.stop()
-        session.dump_logs()
-        print("FAIL %s: %s" % (options.case, failure))
-        return 1
-    finally:
-        session.stop()
-    shutil.rmtree(session.root, ignore_errors=True)
-    print("PASS " + options.case)
-    return 0
+    return e2e_support.main(CASES, (
+        ("--bundle", dict(required=True)),
+        ("--standin", dict(required=True)),
+        ("--close-window", dict(help="the helper that closes a window by its title")),
+    ), lambda options: Session(os.path.abspath(options.bundle), os.path.abspath(options.standin),
+                               options.close_window))
 
 
 if __name__ == "__main__":
