@@ -26,9 +26,7 @@ AuthorizationViewGtk::~AuthorizationViewGtk()
 void AuthorizationViewGtk::dropPermission()
 {
     if (m_pending) {
-        // The callback sees the cancellation and leaves this object alone.
-        g_cancellable_cancel(m_pending);
-        g_object_unref(m_pending);
+        m_pending->view = nullptr;
         m_pending = nullptr;
     }
     if (m_permission) {
@@ -48,9 +46,9 @@ void AuthorizationViewGtk::setString(const char* rightName)
     m_state = State::NoRight;
     if (!m_rightName.empty()) {
         m_state = State::Asking;
-        m_pending = g_cancellable_new();
+        m_pending = new PendingRequest{this};
         // No subject: polkit asks about this process.
-        polkit_permission_new(m_rightName.c_str(), nullptr, m_pending, onPermissionReady, this);
+        polkit_permission_new(m_rightName.c_str(), nullptr, nullptr, onPermissionReady, m_pending);
     }
     updateSensitivity();
     if (wasUnlocked)
@@ -65,16 +63,18 @@ void AuthorizationViewGtk::setFlags(std::uint32_t flags)
 
 void AuthorizationViewGtk::onPermissionReady(GObject*, GAsyncResult* result, gpointer data)
 {
+    auto* request = static_cast<PendingRequest*>(data);
+    AuthorizationViewGtk* self = request->view;
+    delete request;
     GError* error = nullptr;
     GPermission* permission = polkit_permission_new_finish(result, &error);
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        g_error_free(error);
+    if (!self) {
         if (permission)
             g_object_unref(permission);
+        g_clear_error(&error);
         return;
     }
-    auto* self = static_cast<AuthorizationViewGtk*>(data);
-    g_clear_object(&self->m_pending);
+    self->m_pending = nullptr;
     if (!permission) {
         self->becomeUnavailable(error ? error->message : "polkit gave no answer");
         if (error)

@@ -41,7 +41,14 @@ public:
     const std::string& unavailableReason() const { return m_unavailableReason; }
 
 private:
-    static void onPermissionReady(GObject* source, GAsyncResult* result, gpointer self);
+    // One outstanding question to polkit. It is never cancelled: polkit shares one connection
+    // to its authority between questions, and cancelling one can leave the next unanswered.
+    // A replaced or destroyed view detaches instead, and the answer is then dropped.
+    struct PendingRequest {
+        AuthorizationViewGtk* view;
+    };
+
+    static void onPermissionReady(GObject* source, GAsyncResult* result, gpointer request);
     static void onAllowedChanged(GObject*, GParamSpec*, gpointer self);
     void dropPermission();
     void becomeUnavailable(const std::string& reason);
@@ -57,7 +64,7 @@ private:
     // Shown while no right can be asked about: a permission that is never granted, so the lock
     // button stays visible and locked.
     GPermission* m_placeholder = nullptr;
-    GCancellable* m_pending = nullptr;
+    PendingRequest* m_pending = nullptr;  // owned by the outstanding callback
     State m_state = State::NoRight;
     std::string m_unavailableReason;
     bool m_lockRequested = false;
