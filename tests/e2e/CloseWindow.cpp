@@ -9,6 +9,13 @@
 
 namespace {
 
+// Windows come and go while the tree is walked; a request about one that is gone fails with
+// BadWindow, which must not end the walk (Xlib's own handler exits the program).
+int ignoreVanishedWindows(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 std::string titleOf(Display* display, Window window)
 {
     Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -62,6 +69,7 @@ int main(int argc, char** argv)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 2;
+    XSetErrorHandler(ignoreVanishedWindows);
     Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     const int asked = closeMatching(display, DefaultRootWindow(display), argv[1], protocols, deleteWindow);

@@ -9,6 +9,7 @@ import argparse
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -60,6 +61,16 @@ def check_keeps_running(process, seconds, message):
     raise Failure(message % process.returncode)
 
 
+def display_accepts(number):
+    """True when the X server of display :number accepts a connection on its local socket."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+        try:
+            probe.connect("/tmp/.X11-unix/X" + number)
+            return True
+        except OSError:
+            return False
+
+
 class HermeticSession:
     """Folders below one temporary root, a display and a bus of its own, and every process it
     started, each in its own session so that stop() ends what they spawned too."""
@@ -100,12 +111,17 @@ class HermeticSession:
     def start_display(self):
         # Xvfb picks a free display itself and writes its number to the pipe once it serves it.
         read_end, write_end = os.pipe()
+        log_file = open(self.path("xvfb.log"), "ab")
+        self.log_files.append(log_file)
         self.spawn(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1280x800x24"],
-                   pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=log_file)
         os.close(write_end)
         with os.fdopen(read_end) as displayfd:
             number = displayfd.readline().strip()
         check(number.isdigit(), "Xvfb did not report its display")
+        # Under load the display can be reported a moment before a client gets through: wait
+        # until one connection is accepted, so the program under test never races the server.
+        wait_for(lambda: display_accepts(number), STARTUP_LIMIT, "display :%s to accept a connection" % number)
         self.env["DISPLAY"] = ":" + number
 
     def start_bus(self):
@@ -162,7 +178,7 @@ def run_case(session, name, case):
         case(session)
     except Failure as failure:
         session.stop()
-        session.dump_logs(session.log_names)
+        session.dump_logs(["xvfb.log", *session.log_names])
         print("FAIL %s: %s" % (name, failure))
         return 1
     finally:

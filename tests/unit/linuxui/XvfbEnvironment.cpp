@@ -45,7 +45,15 @@ void XvfbEnvironment::SetUp()
     ::setenv("NO_AT_BRIDGE", "1", 1);
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket", 1);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "cannot open display :" << number;
+    // Under load the display can be reported a moment before a client gets through; a failed
+    // attempt is no client, so -terminate does not end the server.
+    bool opened = false;
+    for (int attempt = 0; attempt < 400 && !opened; ++attempt) {
+        opened = gtk_init_check(nullptr, nullptr);
+        if (!opened)
+            ::usleep(50 * 1000);
+    }
+    ASSERT_TRUE(opened) << "cannot open display :" << number;
 }
 
 void XvfbEnvironment::TearDown()
