@@ -67,7 +67,7 @@ void ApplicationGtk::onStartup(GApplication* application, gpointer)
 {
     // Only the primary instance gets here; it needs the display, a forwarding one does not.
     if (!gtk_init_check(nullptr, nullptr)) {
-        log("CorvelLauncher: cannot open the display, so no window can be shown; quitting");
+        log("cannot open the display, so no window can be shown; quitting");
         std::fflush(nullptr);
         ::_exit(1);
     }

@@ -56,7 +56,8 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
 {
     const std::string executable = runningExecutable();
     m_mainBundle = std::make_unique<Bundle>(mainBundlePathForExecutable(executable));
-    const std::string programName = executable.empty() ? std::string("CorvelLauncher") : Paths::lastPathComponent(executable);
+    const std::string programName = executable.empty() ? std::string("program") : Paths::lastPathComponent(executable);
+    m_programName = programName;
     m_log = std::make_unique<LogLinux>(programName);
     const std::string identifier = m_mainBundle->bundleIdentifier().value_or(programName);
     m_userDefaults = std::make_unique<PlistUserDefaults>(
@@ -80,7 +81,7 @@ std::string LinuxPlatform::temporaryDirectory()
 {
     // Decided once, so every file of this process goes to the same folder.
     if (!m_temporaryDirectory)
-        m_temporaryDirectory = TemporaryDirectoryLinux::resolve();
+        m_temporaryDirectory = TemporaryDirectoryLinux::resolve(m_programName);
     return *m_temporaryDirectory;
 }
 

@@ -42,6 +42,7 @@ private:
     std::unique_ptr<WorkspaceGio> m_workspace;
     std::unique_ptr<ApplicationGtk> m_application;
     std::optional<std::string> m_temporaryDirectory;
+    std::string m_programName;  // names the log lines and the private temporary folder
 };
 
 // Installs the Linux backend for the process. Call once from main, before anything else

@@ -27,9 +27,9 @@ bool isPrivateFolderOfUser(const std::string& path)
 
 }  // namespace
 
-std::string TemporaryDirectoryLinux::privateFolderBelow(const std::string& base)
+std::string TemporaryDirectoryLinux::privateFolderBelow(const std::string& base, const std::string& program)
 {
-    const std::string folder = withSlash(base) + "CorvelLauncher-" + std::to_string(::getuid());
+    const std::string folder = withSlash(base) + program + "-" + std::to_string(::getuid());
     ::mkdir(folder.c_str(), 0700);
     if (isPrivateFolderOfUser(folder))
         return withSlash(folder);
@@ -42,15 +42,15 @@ std::string TemporaryDirectoryLinux::privateFolderBelow(const std::string& base)
     return withSlash(buffer.data());
 }
 
-std::string TemporaryDirectoryLinux::resolve()
+std::string TemporaryDirectoryLinux::resolve(const std::string& program)
 {
     if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/')
         return withSlash(tmpdir);
     std::string folder;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
-        folder = privateFolderBelow(runtime);
+        folder = privateFolderBelow(runtime, program);
     if (folder.empty())
-        folder = privateFolderBelow("/tmp");
+        folder = privateFolderBelow("/tmp", program);
     // Nothing private could be made at all; the caller's write then fails and says why.
     return folder.empty() ? std::string("/nonexistent-temporary-folder/") : folder;
 }

@@ -50,10 +50,10 @@ TEST(TemporaryDirectory, PrivateFolderIsMadeForTheUserAndReused)
 {
     TemporaryFolder base;
     const std::string expected = base / ("CorvelLauncher-" + std::to_string(::getuid())) + "/";
-    EXPECT_EQ(TemporaryDirectoryLinux::privateFolderBelow(base.path()), expected);
+    EXPECT_EQ(TemporaryDirectoryLinux::privateFolderBelow(base.path(), "CorvelLauncher"), expected);
     EXPECT_EQ(permissionsOf(expected), 0700u);
     touch(expected + "kept");
-    EXPECT_EQ(TemporaryDirectoryLinux::privateFolderBelow(base.path()), expected);
+    EXPECT_EQ(TemporaryDirectoryLinux::privateFolderBelow(base.path(), "CorvelLauncher"), expected);
     EXPECT_TRUE(std::filesystem::exists(expected + "kept"));
 }
 
@@ -73,7 +73,7 @@ TEST(TemporaryDirectory, SomethingElseUnderThePrivateNameIsNotUsed)
     for (const auto& setup : setups) {
         std::filesystem::remove_all(name);
         setup.make();
-        const std::string folder = TemporaryDirectoryLinux::privateFolderBelow(base.path());
+        const std::string folder = TemporaryDirectoryLinux::privateFolderBelow(base.path(), "CorvelLauncher");
         ASSERT_FALSE(folder.empty()) << setup.what;
         EXPECT_NE(folder, name + "/") << setup.what;
         EXPECT_EQ(folder.rfind(name + "-", 0), 0u) << setup.what << ": " << folder;
@@ -101,10 +101,10 @@ TEST(TemporaryDirectory, TmpdirIsUsedOnlyWhenAbsolute)
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     for (const auto& [tmpdir, expected] : cases) {
         ::setenv("TMPDIR", tmpdir, 1);
-        EXPECT_EQ(TemporaryDirectoryLinux::resolve(), expected) << "TMPDIR=" << tmpdir;
+        EXPECT_EQ(TemporaryDirectoryLinux::resolve("CorvelLauncher"), expected) << "TMPDIR=" << tmpdir;
     }
     ::unsetenv("TMPDIR");
-    EXPECT_EQ(TemporaryDirectoryLinux::resolve(), privateFolder) << "TMPDIR unset";
+    EXPECT_EQ(TemporaryDirectoryLinux::resolve("CorvelLauncher"), privateFolder) << "TMPDIR unset";
     oldTmpdir ? ::setenv("TMPDIR", savedTmpdir.c_str(), 1) : ::unsetenv("TMPDIR");
     oldRuntime ? ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
 }
