@@ -1,26 +1,10 @@
 #include "PreferencesHost.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <platform/ClassRegistry.h>
+#include <platform/FileManager.h>
 #include <platform/Paths.h>
-
-namespace {
-
-bool isDirectory(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
 
 PreferencesHost::PreferencesHost(platform::InterfaceLoader::PlatformFactory factory)
     : m_factory(std::move(factory))
@@ -38,7 +22,12 @@ PreferencesHost::~PreferencesHost()
 bool PreferencesHost::openPane(const std::string& bundlePath, std::string* error)
 {
     const std::string contents = platform::Paths::stringByAppendingPathComponent(bundlePath, "Contents");
-    if (!isDirectory(bundlePath) || !isFile(platform::Paths::stringByAppendingPathComponent(contents, "Info.plist"))) {
+    const platform::FileManager& files = platform::FileManager::defaultManager();
+    bool bundleIsFolder = false;
+    bool infoIsFolder = true;
+    if (!files.fileExistsAtPath(bundlePath, &bundleIsFolder) || !bundleIsFolder
+        || !files.fileExistsAtPath(platform::Paths::stringByAppendingPathComponent(contents, "Info.plist"), &infoIsFolder)
+        || infoIsFolder) {
         *error = "no pane bundle at " + bundlePath + " (it needs Contents/Info.plist)";
         return false;
     }

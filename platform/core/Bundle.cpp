@@ -1,18 +1,11 @@
 #include <platform/Bundle.h>
 
-#include <sys/stat.h>
-
+#include <platform/FileManager.h>
 #include <platform/Platform.h>
 
 namespace platform {
 
 namespace {
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 PropertyList readInfo(const std::string& bundlePath)
 {
@@ -58,7 +51,9 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name, cons
     std::string path = m_resourcePath + "/" + name;
     if (!type.empty())
         path += "." + type;
-    if (isRegularFile(path))
+    // The file manager holds no state, and a bundle is read before any platform is installed.
+    bool isDirectory = true;
+    if (FileManager().fileExistsAtPath(path, &isDirectory) && !isDirectory)
         return path;
     return std::nullopt;
 }

@@ -140,6 +140,16 @@ bool FileManager::fileExistsAtPath(const std::string& path) const
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
+bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) const
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return false;
+    if (isDirectory)
+        *isDirectory = S_ISDIR(st.st_mode);
+    return true;
+}
+
 bool FileManager::removeItemAtPath(const std::string& path, std::optional<Error>* error) const
 {
     std::optional<Error> failure;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <platform/Bundle.h>
+#include <platform/FileManager.h>
 
 #include "ProcessTableLinux.h"
 
@@ -38,18 +39,6 @@ void fail(std::optional<Error>* error, const char* domain, int code, const Url& 
 {
     if (error)
         *error = Error{domain, code, "The application at " + url.absoluteString() + " cannot be launched: " + reason};
-}
-
-bool isDirectory(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void writeReport(int fd, Report report)
@@ -118,7 +107,9 @@ std::shared_ptr<RunningApplicationLinux> ApplicationLauncherLinux::launch(
     std::string bundlePath = *path;
     while (bundlePath.size() > 1 && bundlePath.back() == '/')
         bundlePath.pop_back();
-    if (!isDirectory(bundlePath)) {
+    const FileManager files;  // holds no state; the launcher also works without an installed platform
+    bool isDirectory = false;
+    if (!files.fileExistsAtPath(bundlePath, &isDirectory) || !isDirectory) {
         fail(error, CocoaErrorDomain, FileNoSuchFileError, url, "there is no such folder");
         return nullptr;
     }
@@ -127,7 +118,7 @@ std::shared_ptr<RunningApplicationLinux> ApplicationLauncherLinux::launch(
         bundlePath = resolved;
         std::free(resolved);
     }
-    if (!isRegularFile(bundlePath + "/Contents/Info.plist")) {
+    if (!files.fileExistsAtPath(bundlePath + "/Contents/Info.plist", &isDirectory) || isDirectory) {
         fail(error, CocoaErrorDomain, FileNoSuchFileError, url, "it is not an application bundle (no Contents/Info.plist)");
         return nullptr;
     }

@@ -17,6 +17,8 @@ public:
     // True when any file-system object exists at path, following symbolic links; a relative
     // path is resolved against the current directory.
     bool fileExistsAtPath(const std::string& path) const;
+    // The same, also telling (when it exists) whether it is a folder.
+    bool fileExistsAtPath(const std::string& path, bool* isDirectory) const;
 
     // Removes a file, a symbolic link as a link (never its target), or a folder with
     // everything in it. On failure returns false and, when error is given, sets it.
