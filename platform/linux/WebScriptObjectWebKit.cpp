@@ -170,8 +170,8 @@ ScriptValue WebScriptObjectWebKit::callWebScriptMethod(const std::string& name, 
         log("WebScriptObject: a function name that is not plain UTF-8 text cannot be called");
         return ScriptValue::noValue();
     }
-    // Borrows a plain text argument's bytes; WebKit turns it into script values before the
-    // call returns, while arguments are still alive.
+    // Borrows a plain text argument's bytes, which live until this returns; WebKit reads the
+    // parameters into script values and drops them before its call function returns.
     GVariant* parameters = ScriptCallArguments::build(name, arguments);
 
     auto* call = new PendingCall;
