@@ -1,5 +1,6 @@
 // Draws the pane's icon, a quill over a rounded tile, as a 128x128 PNG and wraps it in an
-// icns container with one 'ic07' entry. Usage: QuillarkIconGenerator OUTPUT.icns
+// icns container with one 'ic07' entry; the PNG itself goes to OUTPUT.png when named (the
+// icon a Linux desktop shows). Usage: QuillarkIconGenerator OUTPUT.icns [OUTPUT.png]
 //
 // The PNG is written with stored (uncompressed) deflate blocks, so no image library is needed.
 
@@ -173,12 +174,23 @@ Bytes png()
     return out;
 }
 
+bool writeFile(const char* program, const char* path, const Bytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        std::fprintf(stderr, "%s: cannot write %s\n", program, path);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.icns\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT.icns [OUTPUT.png]\n", argv[0]);
         return 2;
     }
     Bytes image = png();
@@ -188,11 +200,9 @@ int main(int argc, char** argv)
     putBigEndian32(icns, static_cast<std::uint32_t>(8 + image.size()));
     icns.insert(icns.end(), image.begin(), image.end());
 
-    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(icns.data()), static_cast<std::streamsize>(icns.size()));
-    if (!file) {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
+    if (!writeFile(argv[0], argv[1], icns))
         return 1;
-    }
+    if (argc == 3 && !writeFile(argv[0], argv[2], image))
+        return 1;
     return 0;
 }

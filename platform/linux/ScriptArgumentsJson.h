@@ -8,7 +8,8 @@
 namespace platform::linux_backend {
 
 // The JSON text of a script call's argument list, parsed again inside the page, so that the
-// data never becomes part of script source.
+// data never becomes part of script source. Used for the lists that one plain GVariant string
+// cannot carry (see ScriptCallArguments).
 class ScriptArgumentsJson {
 public:
     // A JSON array: strings, numbers (non-finite ones as null), booleans; null, undefined,

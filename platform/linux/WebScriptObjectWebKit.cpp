@@ -4,22 +4,35 @@
 
 #include <platform/Log.h>
 
-#include "ScriptArgumentsJson.h"
+#include "ScriptCallArguments.h"
 
 namespace platform::linux_backend {
 
 namespace {
 
-// Runs with `name` and `argsJson` as its arguments. The answer is always an array, so that
-// WebKit never sees a thenable at top level and never waits for it.
+// Runs with the arguments ScriptCallArguments builds: `name`, and the page function's
+// arguments either as one plain `text` or as the JSON text `argsJson`. The answer is always an
+// array, so that WebKit never sees a thenable at top level and never waits for it. A string
+// answer comes as its length and its pieces (never the halves of a surrogate pair apart), so
+// that reading it back holds one piece at a time beside the whole.
 constexpr const char* CallBody = R"JS(
 const f = window[name];
 if (typeof f !== 'function') throw new TypeError('no function ' + name);
-const r = f.apply(window, JSON.parse(argsJson));
+const r = argsJson === '' ? f.call(window, text) : f.apply(window, JSON.parse(argsJson));
 if (r === undefined) return ['undefined'];
 if (r === null) return ['null'];
 switch (typeof r) {
-case 'string': return ['string', r.toWellFormed()];
+case 'string': {
+  const s = r.toWellFormed();
+  const answer = ['string', s.length];
+  for (let at = 0; at < s.length;) {
+    let end = Math.min(at + 1048576, s.length);
+    if (end < s.length && (s.charCodeAt(end - 1) & 0xFC00) === 0xD800) ++end;
+    answer.push(s.slice(at, end));
+    at = end;
+  }
+  return answer;
+}
 case 'number': return ['number', r];
 case 'boolean': return ['boolean', r];
 default: return ['object', Object.prototype.toString.call(r)];
@@ -61,14 +74,38 @@ void callFinished(GObject* source, GAsyncResult* result, gpointer data)
     g_main_loop_quit(call->loop);
 }
 
-std::string stringOf(JSCValue* value)
+void appendStringOf(std::string& text, JSCValue* value)
 {
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     gsize size = 0;
     const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-    std::string text = data ? std::string(data, size) : std::string();
+    if (data)
+        text.append(data, size);
     if (bytes)
         g_bytes_unref(bytes);
+}
+
+std::string stringOf(JSCValue* value)
+{
+    std::string text;
+    appendStringOf(text, value);
+    return text;
+}
+
+// The pieces of a string answer, from index 2 on, joined. One byte a UTF-16 unit is reserved
+// up front, which a page of ASCII text fills exactly.
+std::string joinedPieces(JSCValue* answer, JSCValue* length)
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(jsc_value_to_double(length)));
+    JSCValue* count = jsc_value_object_get_property(answer, "length");
+    const auto end = static_cast<guint>(jsc_value_to_int32(count));
+    g_object_unref(count);
+    for (guint index = 2; index < end; ++index) {
+        JSCValue* piece = jsc_value_object_get_property_at_index(answer, index);
+        appendStringOf(text, piece);
+        g_object_unref(piece);
+    }
     return text;
 }
 
@@ -85,7 +122,7 @@ ScriptValue fromTaggedAnswer(JSCValue* answer)
     else if (tag == "null")
         result = ScriptValue::null();
     else if (tag == "string")
-        result = ScriptValue::string(stringOf(payload));
+        result = ScriptValue::string(joinedPieces(answer, payload));
     else if (tag == "number")
         result = ScriptValue::number(jsc_value_to_double(payload));
     else if (tag == "boolean")
@@ -127,25 +164,21 @@ ScriptValue WebScriptObjectWebKit::callWebScriptMethod(const std::string& name, 
         log("WebScriptObject: " + name + " was not called, as another script call is still waiting for its answer");
         return ScriptValue::noValue();
     }
-    // Both strings must be valid UTF-8 without NUL, as a GVariant string must be; the
-    // encoded arguments always are, and no page function has a name that is not.
+    // The name travels as a GVariant string, which must be valid UTF-8 without NUL; no page
+    // function has a name that is not.
     if (!g_utf8_validate_len(name.data(), name.size(), nullptr)) {
         log("WebScriptObject: a function name that is not plain UTF-8 text cannot be called");
         return ScriptValue::noValue();
     }
-    const std::string argumentsJson = ScriptArgumentsJson::encode(arguments);
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&builder, "{sv}", "name",
-        g_variant_new_take_string(g_strndup(name.data(), name.size())));
-    g_variant_builder_add(&builder, "{sv}", "argsJson",
-        g_variant_new_take_string(g_strndup(argumentsJson.data(), argumentsJson.size())));
+    // Borrows a plain text argument's bytes, which live until this returns; WebKit reads the
+    // parameters into script values and drops them before its call function returns.
+    GVariant* parameters = ScriptCallArguments::build(name, arguments);
 
     auto* call = new PendingCall;
     call->loop = g_main_loop_new(nullptr, FALSE);
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(m_view));
     ++callDepth;
-    webkit_web_view_call_async_javascript_function(view, CallBody, -1, g_variant_builder_end(&builder),
+    webkit_web_view_call_async_javascript_function(view, CallBody, -1, parameters,
         nullptr, nullptr, nullptr, callFinished, call);
     if (!call->done)
         g_main_loop_run(call->loop);

@@ -153,14 +153,16 @@ class Session(HermeticSession):
 
 # ---- cases -----------------------------------------------------------------------------
 
-def check_document_opened(session, data, locale="uk", mode="render"):
-    """The page file holds the stand-in's answer for the text, and only it was opened."""
+def check_document_opened(session, data, locale="uk", mode="render", text=None):
+    """The page file holds the stand-in's answer for the text (the document's bytes as UTF-8
+    unless text says otherwise), and only it was opened."""
+    text = data.decode("utf-8") if text is None else text
     page = session.page_file()
     check(os.path.exists(page), "no page file at " + page)
     with open(page, encoding="utf-8") as source:
-        check_equal(source.read(), rendered_page(data.decode("utf-8")), "page file")
+        check_equal(source.read(), rendered_page(text), "page file")
     check_equal(session.opened(), [[page]], "what the default application was asked to open")
-    check_equal(session.received_texts(), [data], "text that reached the page")
+    check_equal(session.received_texts(), [text.encode("utf-8")], "text that reached the page")
     check_equal(session.standin_requests()[0]["path"], "/%s/%s/%s" % (mode, locale, IMPORT_PAGE), "import page request")
 
 
@@ -181,13 +183,33 @@ def case_relative_document(session):
     check_document_opened(session, data)
 
 
+SPECIAL_TEXT = ("quotes \" ' ` backslash \\ </script><script>alert(1)</script> "
+                "\u2028\u2029 beyond the BMP \U0001F600\U00010348 end")
+
+# (document name, its bytes, the text the page must receive: None for the bytes as UTF-8)
+SPECIAL_DOCUMENTS = (
+    ("special.corvella", ("NUL\x00 " + SPECIAL_TEXT).encode("utf-8"), None),
+    ("without-nul.corvella", SPECIAL_TEXT.encode("utf-8"), None),
+    ("latin-1.corvella", b"caf\xe9 \x80\xff \"</script>", "caf\xe9 \x80\xff \"</script>"),
+    ("utf-16.corvella", b"\xff\xfe" + "x\U0001F600\u2028\x00y".encode("utf-16-le"), "x\U0001F600\u2028\x00y"),
+    ("utf-16-lone-surrogate.corvella", b"\xff\xfe" + b"a\x00\x00\xd8b\x00", "a\ufffdb"),
+)
+
+
 def case_special_characters(session):
+    # Every character reaches the page and the page file unchanged, whichever way the text
+    # travels (with NUL or without) and whatever encoding the document has.
     session.start()
-    data = ("NUL\x00 quotes \" ' ` backslash \\ </script><script>alert(1)</script> "
-            "\u2028\u2029 beyond the BMP \U0001F600\U00010348 end").encode("utf-8")
-    document = session.write_document("special.corvella", data)
-    check_equal(session.run(document), 0, "exit status")
-    check_document_opened(session, data)
+    for name, data, text in SPECIAL_DOCUMENTS:
+        for record in (session.opened_log, session.standin_log):
+            if os.path.exists(record):
+                os.unlink(record)
+        document = session.write_document(name, data)
+        check_equal(session.run(document), 0, "exit status for " + name)
+        try:
+            check_document_opened(session, data, text=text)
+        except e2e_support.Failure as failure:
+            raise e2e_support.Failure("%s: %s" % (name, failure))
 
 
 def case_start_page(session):
