@@ -129,7 +129,8 @@ void WorkspaceGio::finishPendingOpens(std::chrono::milliseconds bound)
 {
     if (m_pendingOpens->empty())
         return;
-    // Only GIO's answers may run meanwhile: no request, window close or page report.
+    // The loop turns for GIO's answers; requests, window closes and page reports wait, and
+    // with the process about to end they never come.
     SynchronousWaitGLib wait;
     bool late = false;
     const guint timer = g_timeout_add(static_cast<guint>(bound.count()), [](gpointer data) -> gboolean {
