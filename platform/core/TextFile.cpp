@@ -13,18 +13,21 @@ namespace platform {
 
 namespace {
 
+// Only a regular file (or a link to one) is read. Opening does not block, as it would on a
+// FIFO without a writer, and does not make a terminal ours; what was opened then decides, so
+// a FIFO, a device such as /dev/zero or a folder is never read at all.
 std::optional<std::string> readWhole(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;
     }
     std::string bytes;
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
+    if (st.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {

@@ -12,6 +12,7 @@
 #include <platform/Paths.h>
 
 #include "AlertWindowGtk.h"
+#include "SynchronousWaitGLib.h"
 #include "WindowGtk.h"
 
 namespace platform::linux_backend {
@@ -24,12 +25,28 @@ bool existsAt(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// GApplication would take "--", "--gapplication-service" and the like as its own options; here
+// every argument is a request, so the command line goes to the primary instance unparsed.
+gboolean passCommandLineUnparsed(GApplication*, gchar***, int*)
+{
+    return FALSE;
+}
+
+GType requestApplicationType()
+{
+    static const GType type = g_type_register_static_simple(G_TYPE_APPLICATION, "PlatformRequestApplication",
+        sizeof(GApplicationClass),
+        [](gpointer klass, gpointer) { G_APPLICATION_CLASS(klass)->local_command_line = passCommandLineUnparsed; },
+        sizeof(GApplication), nullptr, GTypeFlags(0));
+    return type;
+}
+
 }  // namespace
 
 ApplicationGtk::ApplicationGtk(const std::string& applicationId, int argc, char** argv)
-    : m_application(g_application_new(
-          g_application_id_is_valid(applicationId.c_str()) ? applicationId.c_str() : nullptr,
-          G_APPLICATION_HANDLES_COMMAND_LINE))
+    : m_application(G_APPLICATION(g_object_new(requestApplicationType(),
+          "application-id", g_application_id_is_valid(applicationId.c_str()) ? applicationId.c_str() : nullptr,
+          "flags", G_APPLICATION_HANDLES_COMMAND_LINE, nullptr)))
     , m_argc(argc)
     , m_argv(argv)
 {
@@ -58,6 +75,8 @@ void ApplicationGtk::run()
 
 void ApplicationGtk::terminate(const std::shared_ptr<Object>&)
 {
+    if (m_beforeExit)
+        m_beforeExit();
     // The web processes end by themselves when our connection to them closes.
     std::fflush(nullptr);
     ::_exit(0);
@@ -106,6 +125,16 @@ gboolean ApplicationGtk::deliverNextRequest(gpointer self)
     auto* app = static_cast<ApplicationGtk*>(self);
     if (app->m_pendingRequests.empty()) {
         app->m_deliverySource = 0;
+        return G_SOURCE_REMOVE;
+    }
+    if (SynchronousWaitGLib::inProgress()) {
+        // Delivered once the wait (a script call's, say) has ended, unless the program has.
+        app->m_deliverySource = 0;
+        std::weak_ptr<void> alive = app->m_alive;
+        SynchronousWaitGLib::runWhenNone([app, alive] {
+            if (!alive.expired() && !app->m_pendingRequests.empty() && !app->m_deliverySource)
+                app->m_deliverySource = g_idle_add(deliverNextRequest, app);
+        });
         return G_SOURCE_REMOVE;
     }
     std::string request = std::move(app->m_pendingRequests.front());

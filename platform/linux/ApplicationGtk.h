@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +15,11 @@ namespace platform::linux_backend {
 
 class WindowGtk;
 
-// The application on a GLib main loop with GTK. The command-line arguments become
-// open-document requests, delivered to the delegate in order from inside the loop. Where a
-// session bus exists one instance runs per session: a second launch hands its arguments (and
-// its current folder, for relative paths) to the running one and ends.
+// The application on a GLib main loop with GTK. Every command-line argument, whatever it looks
+// like, becomes an open-document request, delivered to the delegate in order from inside the
+// loop but never during a synchronous wait (SynchronousWaitGLib). Where a session bus exists
+// one instance runs per session: a second launch hands its arguments (and its current folder,
+// for relative paths) to the running one and ends.
 class ApplicationGtk : public Application {
 public:
     // applicationId may be empty or invalid: then every launch is its own instance.
@@ -35,6 +37,9 @@ public:
 
     // Every launch runs on its own, with no forwarding to a running instance. Call before run().
     void setNonUnique();
+
+    // Runs at terminate, before the process ends: what must still finish (pending opens).
+    void setBeforeExit(std::function<void()> beforeExit) { m_beforeExit = std::move(beforeExit); }
 
     // Windows made for interface definitions; when the user has closed the last one that was
     // shown, the program ends, as nothing else would let the user quit it.
@@ -57,6 +62,9 @@ private:
     std::deque<std::string> m_pendingRequests;
     guint m_deliverySource = 0;
     std::vector<std::weak_ptr<WindowGtk>> m_windows;
+    std::function<void()> m_beforeExit;
+    // Work deferred past a synchronous wait checks that the application still exists.
+    std::shared_ptr<void> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace platform::linux_backend

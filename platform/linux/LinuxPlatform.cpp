@@ -64,6 +64,11 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
         Paths::stringByAppendingPathComponent(Paths::homeDirectory(), "Library/Preferences"), identifier);
     m_workspace = std::make_unique<WorkspaceGio>();
     m_application = std::make_unique<ApplicationGtk>(identifier, argc, argv);
+    // A D-Bus activated default application has only been sent its Open call: ending the
+    // process before it answers would lose the open.
+    m_application->setBeforeExit([workspace = m_workspace.get()] {
+        workspace->finishPendingOpens(WorkspaceGio::PendingOpensBound);
+    });
 }
 
 LinuxPlatform::~LinuxPlatform()

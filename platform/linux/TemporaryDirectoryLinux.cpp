@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <vector>
+
+#include <platform/Paths.h>
 
 namespace platform::linux_backend {
 
@@ -25,32 +26,39 @@ bool isPrivateFolderOfUser(const std::string& path)
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
+std::string absoluteVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
 }  // namespace
 
 std::string TemporaryDirectoryLinux::privateFolderBelow(const std::string& base, const std::string& program)
 {
     const std::string folder = withSlash(base) + program + "-" + std::to_string(::getuid());
     ::mkdir(folder.c_str(), 0700);
-    if (isPrivateFolderOfUser(folder))
-        return withSlash(folder);
-    // Someone else holds the name: a fresh, unguessable folder cannot be taken over.
-    std::string templ = folder + "-XXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data()))
-        return {};
-    return withSlash(buffer.data());
+    return isPrivateFolderOfUser(folder) ? withSlash(folder) : std::string();
 }
 
-std::string TemporaryDirectoryLinux::resolve(const std::string& program)
+std::string TemporaryDirectoryLinux::resolve(const std::string& program, const std::string& sharedBase)
 {
-    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/')
+    if (std::string tmpdir = absoluteVariable("TMPDIR"); !tmpdir.empty())
         return withSlash(tmpdir);
     std::string folder;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+    if (std::string runtime = absoluteVariable("XDG_RUNTIME_DIR"); !runtime.empty())
         folder = privateFolderBelow(runtime, program);
     if (folder.empty())
-        folder = privateFolderBelow("/tmp", program);
+        folder = privateFolderBelow(sharedBase, program);
+    if (folder.empty()) {
+        // Someone else holds the name in the shared folder: the user's cache folder is theirs
+        // alone, and the same one every run, so nothing piles up.
+        std::string cache = absoluteVariable("XDG_CACHE_HOME");
+        if (cache.empty())
+            cache = Paths::stringByAppendingPathComponent(Paths::homeDirectory(), ".cache");
+        ::mkdir(cache.c_str(), 0700);
+        folder = privateFolderBelow(cache, program);
+    }
     // Nothing private could be made at all; the caller's write then fails and says why.
     return folder.empty() ? std::string("/nonexistent-temporary-folder/") : folder;
 }

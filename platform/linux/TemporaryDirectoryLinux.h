@@ -9,12 +9,14 @@ namespace platform::linux_backend {
 // because a shared /tmp would let another user block or spoof what we write there.
 class TemporaryDirectoryLinux {
 public:
-    // Always ends with "/". program names the private folder.
-    static std::string resolve(const std::string& program);
+    // Always ends with "/". program names the private folder: <program>-<uid> below
+    // $XDG_RUNTIME_DIR, else below sharedBase, else (its name there being taken) below
+    // $XDG_CACHE_HOME or ~/.cache.
+    static std::string resolve(const std::string& program, const std::string& sharedBase = "/tmp");
 
-    // The private folder below base: base/<program>-<uid>, made 0700 when missing. When
-    // something else is found there (a link, a file, another owner, open permissions) a fresh
-    // folder of the user's own is made beside it instead. Ends with "/"; empty on failure.
+    // The private folder below base: base/<program>-<uid>, made 0700 when missing. Empty when
+    // something else is found there (a link, a file, another owner, open permissions), which
+    // is then left alone. Ends with "/".
     static std::string privateFolderBelow(const std::string& base, const std::string& program);
 };
 

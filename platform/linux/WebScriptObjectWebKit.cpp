@@ -2,9 +2,12 @@
 
 #include <jsc/jsc.h>
 
+#include <memory>
+
 #include <platform/Log.h>
 
 #include "ScriptCallArguments.h"
+#include "SynchronousWaitGLib.h"
 
 namespace platform::linux_backend {
 
@@ -40,18 +43,6 @@ default: return ['object', Object.prototype.toString.call(r)];
 )JS";
 
 int callDepth = 0;
-std::vector<std::function<void()>> afterCalls;
-
-gboolean runAfterCalls(gpointer)
-{
-    if (callDepth > 0)
-        return G_SOURCE_REMOVE;  // scheduled again when the running call ends
-    auto work = std::move(afterCalls);
-    afterCalls.clear();
-    for (auto& item : work)
-        item();
-    return G_SOURCE_REMOVE;
-}
 
 // Heap-held, so a late answer after the waiter left still finds valid state.
 struct PendingCall {
@@ -146,18 +137,6 @@ WebScriptObjectWebKit::~WebScriptObjectWebKit()
     g_object_unref(m_view);
 }
 
-bool WebScriptObjectWebKit::isCallInProgress()
-{
-    return callDepth > 0;
-}
-
-void WebScriptObjectWebKit::runWhenNoCall(std::function<void()> work)
-{
-    afterCalls.push_back(std::move(work));
-    if (callDepth == 0)
-        g_idle_add(runAfterCalls, nullptr);
-}
-
 ScriptValue WebScriptObjectWebKit::callWebScriptMethod(const std::string& name, const std::vector<ScriptValue>& arguments)
 {
     if (callDepth > 0) {
@@ -178,22 +157,28 @@ ScriptValue WebScriptObjectWebKit::callWebScriptMethod(const std::string& name, 
     call->loop = g_main_loop_new(nullptr, FALSE);
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(m_view));
     ++callDepth;
+    // Requests, window closes and frame reports that come meanwhile wait for the answer.
+    auto wait = std::make_unique<SynchronousWaitGLib>();
     webkit_web_view_call_async_javascript_function(view, CallBody, -1, parameters,
         nullptr, nullptr, nullptr, callFinished, call);
     if (!call->done)
         g_main_loop_run(call->loop);
+    wait.reset();
     --callDepth;
 
     ScriptValue result = fromTaggedAnswer(call->value);
     if (!call->error.empty())
         log("WebScriptObject: " + name + " gave no value: " + call->error);
+    else if (!call->value || !jsc_value_is_array(call->value))
+        // The body always answers an array: WebKit hands back nothing or undefined instead
+        // when it cannot copy the answer out of the page, as happens to a text of 1 GiB.
+        log("WebScriptObject: the answer of " + name + " could not be read: WebKit passed back no value in its "
+            "place, as it does when the answer is too large to copy out of the page");
     if (call->value)
         g_object_unref(call->value);
     g_main_loop_unref(call->loop);
     delete call;
     g_object_unref(view);
-    if (callDepth == 0 && !afterCalls.empty())
-        g_idle_add(runAfterCalls, nullptr);
     return result;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include <webkit2/webkit2.h>
@@ -11,8 +10,9 @@ namespace platform::linux_backend {
 
 // The main frame's window object of a WebKitGTK view. A call runs the page's function in the
 // page's own script world and waits for it in a nested main loop, so it is synchronous for
-// the caller while WebKit's messages keep flowing. Name and arguments travel as arguments of
-// one constant function body; the answer comes back tagged, so a Promise is not awaited.
+// the caller while WebKit's messages keep flowing; nothing else of the program runs meanwhile
+// (see SynchronousWaitGLib). Name and arguments travel as arguments of one constant function
+// body; the answer comes back tagged, so a Promise is not awaited.
 class WebScriptObjectWebKit : public WebScriptObject {
 public:
     explicit WebScriptObjectWebKit(WebKitWebView* view);
@@ -21,11 +21,6 @@ public:
     // No value when the function is missing, throws, the page is gone, or a call is already
     // running (calls do not nest).
     ScriptValue callWebScriptMethod(const std::string& name, const std::vector<ScriptValue>& arguments) override;
-
-    // True while any call waits for its answer.
-    static bool isCallInProgress();
-    // Runs work from the main loop once no call is in progress (now-ish when none is).
-    static void runWhenNoCall(std::function<void()> work);
 
 private:
     WebKitWebView* m_view;

@@ -5,6 +5,7 @@
 #include <platform/Log.h>
 
 #include "WebFrameWebKit.h"
+#include "SynchronousWaitGLib.h"
 #include "WebScriptObjectWebKit.h"
 
 namespace platform::linux_backend {
@@ -145,9 +146,9 @@ void WebViewWebKit::receive(Report report)
     if (report.mainFrame && report.url == "about:blank" && m_requestedUrl != "about:blank")
         return;
     m_heldReports.push_back(std::move(report));
-    if (WebScriptObjectWebKit::isCallInProgress()) {
+    if (SynchronousWaitGLib::inProgress()) {
         std::weak_ptr<Object> weakSelf = weak_from_this();
-        WebScriptObjectWebKit::runWhenNoCall([weakSelf] {
+        SynchronousWaitGLib::runWhenNone([weakSelf] {
             if (auto self = std::static_pointer_cast<WebViewWebKit>(weakSelf.lock()))
                 self->deliverHeldReports();
         });
@@ -162,7 +163,7 @@ void WebViewWebKit::deliverHeldReports()
         return;
     auto keepAlive = shared_from_this();
     m_delivering = true;
-    while (!m_heldReports.empty() && !WebScriptObjectWebKit::isCallInProgress()) {
+    while (!m_heldReports.empty() && !SynchronousWaitGLib::inProgress()) {
         Report report = std::move(m_heldReports.front());
         m_heldReports.pop_front();
         auto delegate = m_frameLoadDelegate.lock();

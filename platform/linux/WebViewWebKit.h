@@ -53,7 +53,7 @@ private:
     std::shared_ptr<WebFrameWebKit> m_mainFrame;
     std::shared_ptr<WebScriptObjectWebKit> m_scriptObject;
     std::string m_requestedUrl;
-    // Reports wait here while a script call runs, and go out in order once none does.
+    // Reports wait here while a synchronous wait runs (a script call), and go out in order after.
     std::deque<Report> m_heldReports;
     bool m_delivering = false;
 };

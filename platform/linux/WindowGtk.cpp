@@ -1,6 +1,7 @@
 #include "WindowGtk.h"
 
 #include "NativeWidget.h"
+#include "SynchronousWaitGLib.h"
 
 namespace platform::linux_backend {
 
@@ -25,6 +26,7 @@ WindowGtk::WindowGtk(const PlistDict& properties, std::function<void()> onClosed
         title = *it->second.string();
     gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(m_window), dimension(properties, "width", 900), dimension(properties, "height", 640));
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(onDeleteEvent), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(onDestroy), this);
 }
 
@@ -34,6 +36,19 @@ WindowGtk::~WindowGtk()
     if (!m_closed)
         gtk_widget_destroy(m_window);
     g_object_unref(m_window);
+}
+
+gboolean WindowGtk::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self)
+{
+    if (!SynchronousWaitGLib::inProgress())
+        return FALSE;  // GTK closes the window
+    // Closed once the wait (a script call's, say) has ended, unless the program has by then.
+    std::weak_ptr<Object> weakWindow = static_cast<WindowGtk*>(self)->weak_from_this();
+    SynchronousWaitGLib::runWhenNone([weakWindow] {
+        if (auto window = std::static_pointer_cast<WindowGtk>(weakWindow.lock()); window && !window->m_closed)
+            gtk_widget_destroy(window->m_window);
+    });
+    return TRUE;
 }
 
 void WindowGtk::onDestroy(GtkWidget*, gpointer self)

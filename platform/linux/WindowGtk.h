@@ -13,7 +13,8 @@ namespace platform::linux_backend {
 // A top-level GTK window. Properties: title (string), width and height (integers).
 class WindowGtk : public Window {
 public:
-    // onClosed runs once when the user closes the window after it was shown.
+    // onClosed runs once when the user closes the window after it was shown. A close asked for
+    // during a synchronous wait (SynchronousWaitGLib) takes effect once the wait has ended.
     WindowGtk(const PlistDict& properties, std::function<void()> onClosed);
     ~WindowGtk() override;
 
@@ -27,6 +28,7 @@ public:
     GtkWindow* gtkWindow() const { return GTK_WINDOW(m_window); }
 
 private:
+    static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     static void onDestroy(GtkWidget*, gpointer self);
 
     GtkWidget* m_window;

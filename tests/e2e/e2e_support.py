@@ -23,6 +23,13 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    """A case that cannot run on this machine, with the reason; CTest counts it as skipped."""
+
+
+SKIP_STATUS = 77
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -176,6 +183,11 @@ def run_case(session, name, case):
     """Runs one case in session; the logs go to stderr when it fails, and its folders stay."""
     try:
         case(session)
+    except Skip as reason:
+        session.stop()
+        shutil.rmtree(session.root, ignore_errors=True)
+        print("SKIP %s: %s" % (name, reason))
+        return SKIP_STATUS
     except Failure as failure:
         session.stop()
         session.dump_logs(["xvfb.log", *session.log_names])

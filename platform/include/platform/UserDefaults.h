@@ -20,7 +20,8 @@ public:
     // Removes the persistent domain of that name, with all its keys.
     virtual void removePersistentDomainForName(const std::string& domainName) = 0;
 
-    // The string under key; nothing when the key is missing or holds another kind of value.
+    // The string under key, or a number's string value (7 gives "7", 2.5 gives "2.5", a
+    // boolean "1" or "0"); nothing when the key is missing or holds another kind of value.
     std::optional<std::string> stringForKey(const std::string& key);
 };
 

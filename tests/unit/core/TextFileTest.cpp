@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <optional>
 #include <string>
@@ -57,6 +63,37 @@ TEST(TextFileTest, NoTextWhenThePathCannotBeRead)
     EXPECT_EQ(TextFile::stringWithContentsOfFile(folder.path()), std::nullopt);
     EXPECT_EQ(TextFile::stringWithContentsOfFile(folder / "missing"), std::nullopt);
     EXPECT_EQ(TextFile::stringWithContentsOfFile(""), std::nullopt);
+}
+
+// Each of these would block or never end if it were read: a FIFO whose writer stays open, a
+// device. None is read; a link is judged by what it leads to.
+TEST(TextFileTest, NoTextFromAnythingButARegularFile)
+{
+    testsupport::TemporaryFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    // Held open for writing, with something in it, so a read would wait for more for ever.
+    const int writer = ::open((folder / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "text", 4), 4);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = folder / "socket";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    folder.makeLink(folder / "fifo", "link-to-fifo");
+    folder.makeLink("/dev/null", "link-to-device");
+
+    for (const std::string& path : {folder / "fifo", folder / "link-to-fifo", std::string("/dev/null"),
+             folder / "link-to-device", socketPath})
+        EXPECT_EQ(TextFile::stringWithContentsOfFile(path), std::nullopt) << path;
+    ::close(listener);
+    ::close(writer);
+
+    folder.writeFile("regular", "regular text");
+    folder.makeLink(folder / "regular", "link-to-regular");
+    EXPECT_EQ(TextFile::stringWithContentsOfFile(folder / "link-to-regular"), std::optional<std::string>("regular text"));
 }
 
 TEST(TextFileTest, ReadsLargeFilesWhole)

@@ -28,7 +28,8 @@ void PrintTo(const RootUrlCase& c, std::ostream* out)
 
 const RootUrlCase rootUrlCases[] = {
     {"NoLocaleGivesUk", std::nullopt, "https://c.test/{0}/", "https://c.test/uk/"},
-    {"NonStringLocaleGivesUk", PropertyList(7), "https://c.test/{0}/", "https://c.test/uk/"},
+    {"NumericLocaleGivesItsStringValue", PropertyList(7), "https://c.test/{0}/", "https://c.test/7/"},
+    {"LocaleOfAnotherKindGivesUk", PropertyList(platform::PlistArray{PropertyList("fr")}), "https://c.test/{0}/", "https://c.test/uk/"},
     {"EmptyLocaleRemovesPlaceholder", PropertyList(""), "https://c.test/{0}/", "https://c.test//"},
     {"LocaleKeptVerbatim", PropertyList("EN gb/Å"), "https://c.test/{0}/", "https://c.test/EN gb/Å/"},
     {"NoPlaceholder", PropertyList("fr"), "https://c.test/app/", "https://c.test/app/"},

@@ -85,19 +85,32 @@ public:
 };
 TYPED_TEST_SUITE(BackendContract, Backends, BackendNames);
 
-TYPED_TEST(BackendContract, UserDefaultsKeepStringsAndTellOtherKindsApart)
+TYPED_TEST(BackendContract, UserDefaultsGiveStringsAndTheStringValueOfNumbers)
 {
+    using platform::PropertyList;
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     EXPECT_EQ(defaults.stringForKey("local"), std::nullopt);
 
-    defaults.setObjectForKey(platform::PropertyList("fr"), "local");
-    defaults.setObjectForKey(platform::PropertyList(7), "count");
-    defaults.setObjectForKey(platform::PropertyList(""), "empty");
-
-    EXPECT_EQ(defaults.stringForKey("local"), std::optional<std::string>("fr"));
-    EXPECT_EQ(defaults.stringForKey("empty"), std::optional<std::string>(""));
-    EXPECT_EQ(defaults.stringForKey("count"), std::nullopt);
-    EXPECT_EQ(defaults.objectForKey("count"), std::optional<platform::PropertyList>(platform::PropertyList(7)));
+    const std::pair<PropertyList, std::optional<std::string>> cases[] = {
+        {PropertyList("fr"), "fr"},
+        {PropertyList(""), ""},
+        {PropertyList(7), "7"},
+        {PropertyList(std::int64_t {-1234567890123}), "-1234567890123"},
+        {PropertyList(2.5), "2.5"},
+        {PropertyList(2.0), "2"},
+        {PropertyList(0.1), "0.1"},
+        {PropertyList(100000.0), "100000"},
+        {PropertyList(true), "1"},
+        {PropertyList(false), "0"},
+        {PropertyList(platform::PlistData {{'f', 'r'}}), std::nullopt},
+        {PropertyList(platform::PlistArray {PropertyList("fr")}), std::nullopt},
+        {PropertyList(platform::PlistDict {{"local", PropertyList("fr")}}), std::nullopt},
+    };
+    for (const auto& [stored, expected] : cases) {
+        defaults.setObjectForKey(stored, "local");
+        EXPECT_EQ(defaults.stringForKey("local"), expected) << stored.toXml();
+        EXPECT_EQ(defaults.objectForKey("local"), std::optional<PropertyList>(stored));
+    }
 }
 
 TYPED_TEST(BackendContract, RemovingThePersistentDomainRemovesOnlyThatDomain)

@@ -57,30 +57,104 @@ TEST(TemporaryDirectory, PrivateFolderIsMadeForTheUserAndReused)
     EXPECT_TRUE(std::filesystem::exists(expected + "kept"));
 }
 
-TEST(TemporaryDirectory, SomethingElseUnderThePrivateNameIsNotUsed)
+// What another user could have put under the private name in a shared folder.
+std::vector<std::pair<const char*, std::function<void(const std::string&, const std::string&)>>> takenNames()
+{
+    std::vector<std::pair<const char*, std::function<void(const std::string&, const std::string&)>>> setups = {
+        {"a link to another folder", [](const std::string& name, const std::string& elsewhere) {
+             std::filesystem::create_directory_symlink(elsewhere, name);
+         }},
+        {"a folder others may write to", [](const std::string& name, const std::string&) {
+             ::mkdir(name.c_str(), 0777);
+             ::chmod(name.c_str(), 0777);
+         }},
+        {"a plain file", [](const std::string& name, const std::string&) { touch(name); }},
+    };
+    if (::geteuid() == 0) {
+        setups.push_back({"a private folder of another user", [](const std::string& name, const std::string&) {
+            ::mkdir(name.c_str(), 0700);
+            EXPECT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+        }});
+    }
+    return setups;
+}
+
+TEST(TemporaryDirectory, SomethingElseUnderThePrivateNameIsNotUsedAndLeftAlone)
 {
     TemporaryFolder base;
     const std::string name = base / ("CorvelLauncher-" + std::to_string(::getuid()));
     TemporaryFolder elsewhere;
-    struct Setup {
-        const char* what;
-        std::function<void()> make;
-    } setups[] = {
-        {"a link to another folder", [&] { std::filesystem::create_directory_symlink(elsewhere.path(), name); }},
-        {"a folder others may write to", [&] { ::mkdir(name.c_str(), 0777); ::chmod(name.c_str(), 0777); }},
-        {"a plain file", [&] { touch(name); }},
-    };
-    for (const auto& setup : setups) {
+    for (const auto& [what, make] : takenNames()) {
         std::filesystem::remove_all(name);
-        setup.make();
-        const std::string folder = TemporaryDirectoryLinux::privateFolderBelow(base.path(), "CorvelLauncher");
-        ASSERT_FALSE(folder.empty()) << setup.what;
-        EXPECT_NE(folder, name + "/") << setup.what;
-        EXPECT_EQ(folder.rfind(name + "-", 0), 0u) << setup.what << ": " << folder;
-        EXPECT_EQ(permissionsOf(folder), 0700u) << setup.what;
-        EXPECT_TRUE(std::filesystem::is_directory(folder) && !std::filesystem::is_symlink(folder.substr(0, folder.size() - 1)))
-            << setup.what;
+        make(name, elsewhere.path());
+        const auto before = std::filesystem::symlink_status(name);
+        EXPECT_EQ(TemporaryDirectoryLinux::privateFolderBelow(base.path(), "CorvelLauncher"), "") << what;
+        const auto after = std::filesystem::symlink_status(name);
+        EXPECT_EQ(after.type(), before.type()) << what;
+        EXPECT_EQ(after.permissions(), before.permissions()) << what;
+        // Nothing made beside it either.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base.path()), std::filesystem::directory_iterator()), 1) << what;
     }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+// Restores the named variables when it goes, whatever the test set them to.
+class SavedEnvironment {
+public:
+    explicit SavedEnvironment(std::vector<const char*> names)
+    {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~SavedEnvironment()
+    {
+        for (const auto& [name, value] : m_saved)
+            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
+TEST(TemporaryDirectory, NameTakenInTheSharedFolderFallsBackToOneFolderInTheUsersCache)
+{
+    SavedEnvironment saved({"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"});
+    ::unsetenv("TMPDIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    TemporaryFolder shared;
+    TemporaryFolder home;
+    TemporaryFolder elsewhere;
+    const std::string privateName = "CorvelLauncher-" + std::to_string(::getuid());
+    ::setenv("HOME", home.path().c_str(), 1);
+    const struct {
+        const char* what;
+        std::optional<std::string> cacheHome;  // $XDG_CACHE_HOME; unset when none
+        std::string expected;
+    } cacheCases[] = {
+        {"XDG_CACHE_HOME", home / "xdg-cache", home / "xdg-cache/" + privateName + "/"},
+        {"XDG_CACHE_HOME unset", std::nullopt, home / ".cache/" + privateName + "/"},
+        {"XDG_CACHE_HOME relative", std::string("relative-cache"), home / ".cache/" + privateName + "/"},
+    };
+    for (const auto& [what, make] : takenNames()) {
+        std::filesystem::remove_all(shared / privateName);
+        make(shared / privateName, elsewhere.path());
+        for (const auto& c : cacheCases) {
+            c.cacheHome ? ::setenv("XDG_CACHE_HOME", c.cacheHome->c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
+            // The same folder on every run, and nothing new in the shared folder.
+            EXPECT_EQ(TemporaryDirectoryLinux::resolve("CorvelLauncher", shared.path()), c.expected) << what << ", " << c.what;
+            EXPECT_EQ(TemporaryDirectoryLinux::resolve("CorvelLauncher", shared.path()), c.expected) << what << ", " << c.what;
+            EXPECT_EQ(permissionsOf(c.expected), 0700u) << what << ", " << c.what;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared.path()), std::filesystem::directory_iterator()), 1)
+                << what << ", " << c.what;
+        }
+    }
+    // The cache folder is checked as the shared one is: a link there is not followed.
+    std::filesystem::remove_all(home / ".cache/" + privateName);
+    std::filesystem::create_directory_symlink(elsewhere.path(), home / ".cache/" + privateName);
+    ::unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(TemporaryDirectoryLinux::resolve("CorvelLauncher", shared.path()), "/nonexistent-temporary-folder/");
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
