@@ -9,6 +9,7 @@ packages=(
   libplist-dev libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libpolkit-gobject-1-dev
   xvfb xauth x11-utils dbus dbus-x11 shared-mime-info desktop-file-utils xdg-utils
   python3 procps
+  polkitd dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 missing=()

@@ -173,6 +173,14 @@ protected:
         return child;
     }
 
+    // A stand-in launched with one of its switches set to a file below tmp/; it reports to
+    // tmp/report once it has taken over SIGTERM.
+    std::shared_ptr<RunningApplicationLinux> launchStandInWith(const std::string& variable, const std::string& file)
+    {
+        PlistDict configuration = reportingTo("report", PlistDict {{variable, m_folder / file}});
+        return launch(makeStandIn(), &configuration);
+    }
+
     // A configuration that has the stand-in write its report to tmp/<name>.
     PlistDict reportingTo(const std::string& name, PlistDict environment = {})
     {
@@ -376,8 +384,7 @@ TEST_F(WorkspaceGioTest, WorkersComingAndGoingAreNotTheApplicationsEnd)
 {
     auto recorder = observeEnds();
     const std::string workers = m_folder / "workers";
-    PlistDict configuration = reportingTo("report", PlistDict {{"QUILLARK_STANDIN_WORKERS", workers}});
-    auto launched = launch(makeStandIn(), &configuration);
+    auto launched = launchStandInWith("QUILLARK_STANDIN_WORKERS", "workers");
     ASSERT_TRUE(launched);
     ASSERT_TRUE(runMainLoopUntil([&] { return lineCount(workers) >= 3; }));
 
@@ -438,10 +445,8 @@ TEST_F(WorkspaceGioTest, AnApplicationThatDeclinesToQuitKeepsRunningUntilItEnds)
 {
     auto recorder = observeEnds();
     const std::string declined = m_folder / "declined";
-    PlistDict configuration = reportingTo("report", PlistDict {{"QUILLARK_STANDIN_DECLINE_TERM", declined}});
-    auto launched = launch(makeStandIn(), &configuration);
+    auto launched = launchStandInWith("QUILLARK_STANDIN_DECLINE_TERM", "declined");
     ASSERT_TRUE(launched);
-    // The report comes once the stand-in has taken over SIGTERM.
     ASSERT_TRUE(runMainLoopUntil([&] { return fileExists(m_folder / "report"); }));
 
     EXPECT_TRUE(launched->terminate());
