@@ -306,6 +306,8 @@ def case_user_data_with_quillark_not_running(session):
 def case_close_and_continue_restarts_one_quillark(session):
     before, (first,) = session.request_restore(USER_DATA, {})
     sheet = wait_for(session.sheet, STARTUP_LIMIT, "the close-host sheet")
+    # Read out as a warning.
+    check_equal((sheet["role"], sheet["name"]), ("alert", "Warning"), "the sheet's role and name")
     texts = [control["name"] for control in sheet["controls"] if control["role"] == "label"]
     for text in SHEET_TEXTS:
         check(text in texts, "the sheet does not say %r: %r" % (text, texts))
