@@ -148,8 +148,11 @@ class Session(HermeticSession):
     def show_pane(self):
         """Starts the host with the pane; gives the pane's window once its lock can be used."""
         self.host = self.spawn_as_user([self.executable, self.options.pane], "host.log")
-        return wait_for(lambda: self.pane_window(lambda window: buttons_of(window).get(LOCKED, {}).get("sensitive")),
-                        STARTUP_LIMIT, "the pane's window with a lock that can be pressed")
+
+        def shown():
+            check(self.host.poll() is None, "the host ended with status %s" % self.host.returncode)
+            return self.pane_window(lambda window: buttons_of(window).get(LOCKED, {}).get("sensitive"))
+        return wait_for(shown, STARTUP_LIMIT, "the pane's window with a lock that can be pressed")
 
     def pane_window(self, condition=lambda window: True):
         for window in self.desktop.windows():
@@ -407,17 +410,17 @@ def cannot_run():
 
 
 def main():
-    if os.environ.get(INSIDE) != "1":
-        reason = cannot_run()
-        if reason:
-            print("SKIP: " + reason)
-            return SKIPPED
-        # The case runs as the first process of new namespaces: whatever it leaves running ends
-        # with it, and the mounts it makes are seen by nobody else.
-        return subprocess.run(["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private",
-                               "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
-                              env=dict(os.environ, **{INSIDE: "1"})).returncode
-    return e2e_support.main(CASES, OPTIONS, Session)
+    if os.environ.get(INSIDE) == "1":
+        return e2e_support.main(CASES, OPTIONS, Session)
+    reason = cannot_run()
+    if reason:
+        print("SKIP: " + reason)
+        return SKIPPED
+    # The case runs as the first process of new mount and pid namespaces: whatever it leaves
+    # running ends with it, and the mounts it makes are seen by nobody else.
+    return subprocess.run(["unshare", "--mount", "--pid", "--fork", "--mount-proc", "--propagation", "private",
+                           "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
+                          env=dict(os.environ, **{INSIDE: "1"})).returncode
 
 
 if __name__ == "__main__":
