@@ -51,8 +51,6 @@ public:
     enum class State { NoRight, Asking, Ready, Unavailable };
     State state() const { return m_state; }
     bool isUnlocked() const { return m_unlocked; }
-    // True from a press on the closed lock until polkit has answered it.
-    bool isUnlocking() const { return m_unlocking != nullptr; }
     // Why the view cannot be unlocked, when the permission could not be had.
     const std::string& unavailableReason() const { return m_unavailableReason; }
 
