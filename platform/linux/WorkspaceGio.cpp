@@ -7,6 +7,7 @@
 #include <platform/Notification.h>
 
 #include "ApplicationLauncherLinux.h"
+#include "ProcessTableLinux.h"
 
 namespace platform::linux_backend {
 
