@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils dbus dbus-x11 shared-mime-info desktop-file-utils xdg-utils
   python3 procps
   python3-gi gtk-update-icon-cache xdg-desktop-portal
+  polkitd dbus-daemon at-spi2-core gir1.2-atspi-2.0
 )
 
 missing=()

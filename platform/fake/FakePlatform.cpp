@@ -1,5 +1,7 @@
 #include "FakePlatform.h"
 
+#include <platform/TextField.h>
+
 #include "FakeButton.h"
 #include "FakeImage.h"
 
@@ -54,6 +56,12 @@ std::shared_ptr<Object> FakePlatform::makeInterfaceObject(const std::string& cla
         if (auto it = properties.find("tag"); it != properties.end() && it->second.integer())
             button->setTag(*it->second.integer());
         return button;
+    }
+    if (className == "NSTextField") {
+        auto field = std::make_shared<TextField>();
+        if (auto it = properties.find("stringValue"); it != properties.end() && it->second.string())
+            field->setStringValue(*it->second.string());
+        return field;
     }
     if (className == "SFAuthorizationView") {
         auto view = std::make_shared<FakeAuthorizationView>(m_journal);

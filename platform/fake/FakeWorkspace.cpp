@@ -32,6 +32,8 @@ std::vector<std::shared_ptr<RunningApplication>> FakeWorkspace::runningApplicati
 std::shared_ptr<RunningApplication> FakeWorkspace::launchApplicationAtURL(
     const Url& url, std::uint32_t options, const PlistDict* configuration, std::optional<Error>* error)
 {
+    if (m_launchObserver)
+        m_launchObserver(url);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%x", options);
     std::string line = "launchApplicationAtURL " + url.absoluteString() + " options " + hex + " configuration "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ public:
     // Every further launch fails with this error (none: launches succeed).
     void setLaunchError(std::optional<Error> error) { m_launchError = std::move(error); }
     void setBundleIdentifierForURL(const Url& url, std::string bundleIdentifier);
+    // Called at every launch before anything else happens, so that a test can take note of
+    // the world as the launched application would find it (the files on disk, say).
+    void setLaunchObserver(std::function<void(const Url&)> observer) { m_launchObserver = std::move(observer); }
 
 private:
     Journal& m_journal;
@@ -59,6 +63,7 @@ private:
     int m_nextPid = 1;
     std::optional<Error> m_launchError;
     std::map<std::string, std::string> m_bundleIdentifiers;  // bundle URL -> identifier
+    std::function<void(const Url&)> m_launchObserver;
 };
 
 }  // namespace platform::fake

@@ -62,6 +62,7 @@ void AlertGtk::setInformativeText(const std::string& text)
 
 void AlertGtk::setAlertStyle(Style style)
 {
+    m_style = style;
     g_object_set(m_dialog, "message-type", messageTypeFor(style), nullptr);
 }
 
@@ -77,6 +78,9 @@ void AlertGtk::setIcon(const std::shared_ptr<Image>& icon)
     g_object_unref(scaled);
     gtk_widget_show(widget);
     g_object_set(m_dialog, "image", widget, nullptr);
+    // GTK turns a dialog with an image of its own into one of type "other": it stays what
+    // its style says (a warning stays a warning to the user and to assistive technologies).
+    g_object_set(m_dialog, "message-type", messageTypeFor(m_style), nullptr);
 }
 
 void AlertGtk::beginSheetModalForWindow(

@@ -51,6 +51,7 @@ private:
     GtkWidget* m_dialog;
     std::vector<GtkWidget*> m_buttons;  // owned by the dialog
     std::weak_ptr<Object> m_delegate;
+    Style m_style = WarningAlertStyle;
     std::shared_ptr<AlertWindowGtk> m_window;
     EndCallback m_onEnd;
     void* m_contextInfo = nullptr;

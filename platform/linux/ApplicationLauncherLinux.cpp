@@ -97,7 +97,7 @@ bool readReport(int fd, Report* report)
 }  // namespace
 
 std::shared_ptr<RunningApplicationLinux> ApplicationLauncherLinux::launch(
-    const Url& url, const PlistDict* configuration, std::optional<Error>* error)
+    const Url& url, const PlistDict* configuration, std::optional<Error>* error, const RunningLookup& running)
 {
     auto path = url.isFileURL() ? url.path() : std::nullopt;
     if (!path || path->empty() || (*path)[0] != '/') {
@@ -117,6 +117,10 @@ std::shared_ptr<RunningApplicationLinux> ApplicationLauncherLinux::launch(
     if (char* resolved = ::realpath(bundlePath.c_str(), nullptr)) {
         bundlePath = resolved;
         std::free(resolved);
+    }
+    if (running) {
+        if (auto already = running(bundlePath))
+            return already;
     }
     if (!files.fileExistsAtPath(bundlePath + "/Contents/Info.plist", &isDirectory) || isDirectory) {
         fail(error, CocoaErrorDomain, FileNoSuchFileError, url, "it is not an application bundle (no Contents/Info.plist)");

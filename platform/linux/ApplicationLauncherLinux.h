@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <platform/Error.h>
 #include <platform/PropertyList.h>
@@ -19,10 +21,16 @@ public:
     static constexpr const char* ArgumentsKey = "NSWorkspaceLaunchConfigurationArguments";
     static constexpr const char* EnvironmentKey = "NSWorkspaceLaunchConfigurationEnvironment";
 
+    // The application already running from the bundle folder given by its resolved path, if any.
+    using RunningLookup = std::function<std::shared_ptr<RunningApplicationLinux>(const std::string& bundlePath)>;
+
     // Returns once the executable has been started (exec done), without waiting for the
-    // application to finish starting. On failure *error names the URL and the reason.
+    // application to finish starting. When running answers an application for the bundle,
+    // nothing is started and that application is the answer: a launch without asking for a
+    // new instance joins the one that runs (its configuration then goes unused). On failure
+    // *error names the URL and the reason.
     static std::shared_ptr<RunningApplicationLinux> launch(
-        const Url& url, const PlistDict* configuration, std::optional<Error>* error);
+        const Url& url, const PlistDict* configuration, std::optional<Error>* error, const RunningLookup& running = {});
 };
 
 }  // namespace platform::linux_backend

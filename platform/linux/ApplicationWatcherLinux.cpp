@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -72,12 +73,50 @@ void ApplicationWatcherLinux::stop()
     }
 }
 
-std::shared_ptr<RunningApplicationLinux> ApplicationWatcherLinux::applicationFor(const ProcessTableLinux::Entry& entry) const
+std::vector<ProcessTableLinux::Entry> ApplicationWatcherLinux::scanApplications()
+{
+    std::set<ProcessTableLinux::Key> workers;
+    auto applications = ProcessTableLinux::applicationProcesses(ProcessTableLinux::bundleProcesses(), m_workers, &workers);
+    m_workers = std::move(workers);
+    return applications;
+}
+
+std::shared_ptr<RunningApplicationLinux> ApplicationWatcherLinux::knownOrNew(const ProcessTableLinux::Entry& entry) const
 {
     auto known = m_known.find(entry.pid);
     if (known != m_known.end() && known->second.application->startTime() == entry.startTime)
         return known->second.application;
     return std::make_shared<RunningApplicationLinux>(entry.pid, entry.startTime, entry.bundlePath, entry.bundleIdentifier);
+}
+
+std::vector<std::shared_ptr<RunningApplicationLinux>> ApplicationWatcherLinux::runningApplications()
+{
+    std::vector<std::shared_ptr<RunningApplicationLinux>> running;
+    std::set<pid_t> listed;
+    for (const auto& entry : scanApplications()) {
+        auto application = knownOrNew(entry);
+        // Watched at once, so its end is reported with this very object.
+        if (isWatching() && !m_known.contains(entry.pid))
+            watch(application);
+        listed.insert(entry.pid);
+        running.push_back(std::move(application));
+    }
+    // A known application whose bundle was renamed to something that no longer looks like
+    // one still runs until its process exits.
+    bool added = false;
+    for (const auto& [pid, watched] : m_known) {
+        if (!listed.contains(pid) && ProcessTableLinux::isRunning(pid, watched.application->startTime())) {
+            running.push_back(watched.application);
+            added = true;
+        }
+    }
+    if (added) {
+        std::stable_sort(running.begin(), running.end(), [](const auto& a, const auto& b) {
+            return a->startTime() != b->startTime() ? a->startTime() < b->startTime()
+                                                    : a->processIdentifier() < b->processIdentifier();
+        });
+    }
+    return running;
 }
 
 void ApplicationWatcherLinux::addLaunched(const std::shared_ptr<RunningApplicationLinux>& application)
@@ -88,15 +127,12 @@ void ApplicationWatcherLinux::addLaunched(const std::shared_ptr<RunningApplicati
 
 void ApplicationWatcherLinux::rescan()
 {
-    std::set<std::pair<pid_t, std::uint64_t>> present;
-    std::vector<ProcessTableLinux::Entry> entries = ProcessTableLinux::bundleProcesses();
-    for (const auto& entry : entries)
-        present.emplace(entry.pid, entry.startTime);
-
+    // A known application has ended only when its process has: not when its executable's path
+    // stopped looking like a bundle's (the bundle was renamed or moved while it runs).
     std::vector<std::shared_ptr<RunningApplicationLinux>> ended;
     for (auto it = m_known.begin(); it != m_known.end();) {
         const auto& application = it->second.application;
-        if (present.contains({application->processIdentifier(), application->startTime()})) {
+        if (ProcessTableLinux::isRunning(application->processIdentifier(), application->startTime())) {
             ++it;
             continue;
         }
@@ -104,9 +140,9 @@ void ApplicationWatcherLinux::rescan()
         unwatch(it->second);
         it = m_known.erase(it);
     }
-    for (const auto& entry : entries) {
+    for (const auto& entry : scanApplications()) {
         if (!m_known.contains(entry.pid))
-            watch(std::make_shared<RunningApplicationLinux>(entry.pid, entry.startTime, entry.bundlePath, entry.bundleIdentifier));
+            watch(knownOrNew(entry));
     }
     report(ended);
 }

@@ -5,16 +5,20 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "ProcessTableLinux.h"
 #include "RunningApplicationLinux.h"
 
 namespace platform::linux_backend {
 
-// Notices the end of the current user's bundle processes while someone wants to hear of it.
-// Known processes are watched through a pidfd each (no polling); new ones are found by a
-// rescan of /proc every half second, which also catches ends where no pidfd could be had.
-// Everything runs on the GLib default main context.
+// Knows the current user's running applications: one main process each, the processes it forks
+// being part of it. While someone wants to hear of their ends, known applications are watched
+// through a pidfd each (no polling); new ones are found by a rescan of /proc every half second,
+// which also catches ends where no pidfd could be had. An application has ended only when its
+// process has exited, wherever its bundle has been moved meanwhile. Everything runs on the GLib
+// default main context.
 class ApplicationWatcherLinux {
 public:
     using EndHandler = std::function<void(const std::shared_ptr<RunningApplicationLinux>&)>;
@@ -29,8 +33,8 @@ public:
     void refresh();
     bool isWatching() const { return m_timer != 0; }
 
-    // The object the watcher already holds for that process, or a new one.
-    std::shared_ptr<RunningApplicationLinux> applicationFor(const ProcessTableLinux::Entry& entry) const;
+    // The applications running now, oldest first; the objects already held for known ones.
+    std::vector<std::shared_ptr<RunningApplicationLinux>> runningApplications();
     // A process just launched: watched at once while watching.
     void addLaunched(const std::shared_ptr<RunningApplicationLinux>& application);
 
@@ -45,6 +49,10 @@ private:
     bool isCurrentTimer() const;
     void stop();
     void rescan();
+    // The application processes now; remembers their workers, so that a worker whose
+    // application has ended is never taken for an application.
+    std::vector<ProcessTableLinux::Entry> scanApplications();
+    std::shared_ptr<RunningApplicationLinux> knownOrNew(const ProcessTableLinux::Entry& entry) const;
     void watch(const std::shared_ptr<RunningApplicationLinux>& application);
     void unwatch(Watched& watched);
     void pidfdReadable(pid_t pid);
@@ -53,6 +61,7 @@ private:
     Wanted m_wanted;
     EndHandler m_ended;
     std::map<pid_t, Watched> m_known;
+    std::set<ProcessTableLinux::Key> m_workers;
     guint m_timer = 0;
 };
 

@@ -6,32 +6,78 @@
 
 namespace platform::linux_backend {
 
-AuthorizationViewGtk::AuthorizationViewGtk()
-    : m_widget(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0))))
-    , m_lockButton(gtk_lock_button_new(nullptr))
-    , m_placeholder(G_PERMISSION(g_simple_permission_new(FALSE)))
+namespace {
+
+constexpr const char* LockedIcon = "changes-prevent-symbolic";
+constexpr const char* UnlockedIcon = "changes-allow-symbolic";
+
+void polkitPermission(const std::string& rightName, AuthorizationViewGtk::PermissionReady ready)
 {
-    gtk_lock_button_set_permission(GTK_LOCK_BUTTON(m_lockButton), m_placeholder);
-    gtk_box_pack_start(GTK_BOX(m_widget), m_lockButton, FALSE, FALSE, 0);
-    updateSensitivity();
+    auto* callback = new AuthorizationViewGtk::PermissionReady(std::move(ready));
+    // No subject: polkit asks about this process.
+    polkit_permission_new(rightName.c_str(), nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<AuthorizationViewGtk::PermissionReady> answer(static_cast<AuthorizationViewGtk::PermissionReady*>(data));
+            GError* error = nullptr;
+            GPermission* permission = polkit_permission_new_finish(result, &error);
+            (*answer)(permission, permission ? std::string() : std::string(error ? error->message : "polkit gave no answer"));
+            g_clear_error(&error);
+        },
+        callback);
+}
+
+// Gives a right back without waiting; a failure is worth a line, since the right stays held.
+void releaseInBackground(GPermission* permission, const std::string& rightName)
+{
+    g_permission_release_async(permission, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::string> right(static_cast<std::string*>(data));
+            GError* error = nullptr;
+            if (!g_permission_release_finish(G_PERMISSION(source), result, &error)) {
+                log("AuthorizationView: the right " + *right + " could not be given back: "
+                    + (error ? error->message : "no reason given"));
+                g_clear_error(&error);
+            }
+        },
+        new std::string(rightName));
+}
+
+}  // namespace
+
+AuthorizationViewGtk::AuthorizationViewGtk()
+    : AuthorizationViewGtk(polkitPermission)
+{
+}
+
+AuthorizationViewGtk::AuthorizationViewGtk(PermissionFactory factory)
+    : m_factory(std::move(factory))
+    , m_lockButton(GTK_WIDGET(g_object_ref_sink(gtk_button_new_with_label(""))))
+    , m_lockImage(gtk_image_new_from_icon_name(LockedIcon, GTK_ICON_SIZE_BUTTON))
+{
+    gtk_button_set_image(GTK_BUTTON(m_lockButton), m_lockImage);
+    gtk_button_set_always_show_image(GTK_BUTTON(m_lockButton), TRUE);
+    g_signal_connect(m_lockButton, "clicked", G_CALLBACK(onClicked), this);
+    gtk_widget_show(m_lockButton);
+    update();
 }
 
 AuthorizationViewGtk::~AuthorizationViewGtk()
 {
     dropPermission();
-    g_object_unref(m_widget);
-    g_object_unref(m_placeholder);
+    g_signal_handlers_disconnect_by_data(m_lockButton, this);
+    g_object_unref(m_lockButton);
 }
 
 void AuthorizationViewGtk::dropPermission()
 {
-    if (m_pending) {
-        m_pending->view = nullptr;
-        m_pending = nullptr;
+    for (PendingRequest** request : {&m_pendingPermission, &m_unlocking}) {
+        if (*request) {
+            (*request)->view = nullptr;
+            *request = nullptr;
+        }
     }
     if (m_permission) {
         g_signal_handlers_disconnect_by_data(m_permission, this);
-        gtk_lock_button_set_permission(GTK_LOCK_BUTTON(m_lockButton), m_placeholder);
         g_object_unref(m_permission);
         m_permission = nullptr;
     }
@@ -39,120 +85,162 @@ void AuthorizationViewGtk::dropPermission()
 
 void AuthorizationViewGtk::setString(const char* rightName)
 {
-    const bool wasUnlocked = isUnlocked();
+    const bool wasUnlocked = m_unlocked;
+    m_unlocked = false;
+    giveBack();
     dropPermission();
     m_rightName = rightName ? rightName : "";
     m_unavailableReason.clear();
-    m_state = State::NoRight;
-    if (!m_rightName.empty()) {
-        m_state = State::Asking;
-        m_pending = new PendingRequest{this};
-        // No subject: polkit asks about this process.
-        polkit_permission_new(m_rightName.c_str(), nullptr, nullptr, onPermissionReady, m_pending);
-    }
-    updateSensitivity();
+    m_refusal.clear();
+    m_state = m_rightName.empty() ? State::NoRight : State::Asking;
+    update();
     if (wasUnlocked)
         report(false);
+    if (m_rightName.empty())
+        return;
+    auto* request = new PendingRequest {this};
+    m_pendingPermission = request;
+    m_factory(m_rightName, [request](GPermission* permission, const std::string& reason) {
+        std::unique_ptr<PendingRequest> owned(request);
+        if (!request->view) {
+            if (permission)
+                g_object_unref(permission);
+            return;
+        }
+        request->view->m_pendingPermission = nullptr;
+        request->view->permissionReady(permission, reason);
+    });
 }
 
 void AuthorizationViewGtk::setFlags(std::uint32_t flags)
 {
     m_flags = flags;
-    updateSensitivity();
+    update();
 }
 
-void AuthorizationViewGtk::onPermissionReady(GObject*, GAsyncResult* result, gpointer data)
+void AuthorizationViewGtk::permissionReady(GPermission* permission, const std::string& reason)
 {
-    auto* request = static_cast<PendingRequest*>(data);
-    AuthorizationViewGtk* self = request->view;
-    delete request;
-    GError* error = nullptr;
-    GPermission* permission = polkit_permission_new_finish(result, &error);
-    if (!self) {
-        if (permission)
-            g_object_unref(permission);
-        g_clear_error(&error);
-        return;
-    }
-    self->m_pending = nullptr;
     if (!permission) {
-        self->becomeUnavailable(error ? error->message : "polkit gave no answer");
-        if (error)
-            g_error_free(error);
+        becomeUnavailable(reason.empty() ? std::string("no permission") : reason);
         return;
     }
-    self->m_permission = permission;
-    self->m_state = State::Ready;
-    g_signal_connect(permission, "notify::allowed", G_CALLBACK(onAllowedChanged), self);
-    gtk_lock_button_set_permission(GTK_LOCK_BUTTON(self->m_lockButton), permission);
-    // A right already held (a kept authentication) is given back when the view was locked in
-    // the meantime; one that cannot be given back counts as unlocked.
-    if (g_permission_get_allowed(permission) && self->m_lockRequested && g_permission_get_can_release(permission)) {
-        self->m_releasing = true;
-        g_permission_release(permission, nullptr, nullptr);
-        self->m_releasing = false;
-    }
-    self->updateSensitivity();
-    if (g_permission_get_allowed(permission))
-        self->report(true);
+    m_permission = permission;
+    m_state = State::Ready;
+    g_signal_connect(permission, "notify::allowed", G_CALLBACK(onAllowedChanged), this);
+    // Whether polkit would grant the right already does not matter: the lock stays shut
+    // until the user opens it.
+    update();
 }
 
 void AuthorizationViewGtk::becomeUnavailable(const std::string& reason)
 {
     m_state = State::Unavailable;
     m_unavailableReason = reason;
-    const std::string tooltip = "Cannot unlock: " + reason;
-    char* markup = g_markup_escape_text(tooltip.c_str(), -1);
-    g_object_set(m_lockButton, "tooltip-not-authorized", markup, nullptr);
-    g_free(markup);
-    gtk_widget_set_tooltip_text(m_lockButton, tooltip.c_str());
-    updateSensitivity();
+    update();
     log("AuthorizationView: the right " + m_rightName + " cannot be checked, so the view stays locked: " + reason);
+}
+
+void AuthorizationViewGtk::onClicked(GtkButton*, gpointer data)
+{
+    auto* self = static_cast<AuthorizationViewGtk*>(data);
+    if (self->m_unlocked)
+        self->lock();
+    else
+        self->unlock();
+}
+
+void AuthorizationViewGtk::unlock()
+{
+    if (m_state != State::Ready || m_unlocking || (m_flags & AuthorizationFlagInteractionAllowed) == 0)
+        return;
+    m_refusal.clear();
+    m_unlocking = new PendingRequest {this};
+    // Acquiring asks polkit with interaction allowed: its authentication agent may ask the
+    // user first, or polkit answers at once.
+    g_permission_acquire_async(m_permission, nullptr, onUnlockAnswered, m_unlocking);
+    update();
+}
+
+void AuthorizationViewGtk::onUnlockAnswered(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<PendingRequest> request(static_cast<PendingRequest*>(data));
+    GPermission* permission = G_PERMISSION(source);
+    GError* error = nullptr;
+    const bool granted = g_permission_acquire_finish(permission, result, &error);
+    const std::string reason = error ? error->message : "polkit did not grant the right";
+    g_clear_error(&error);
+    AuthorizationViewGtk* self = request->view;
+    if (!self)
+        return;
+    self->m_unlocking = nullptr;
+    if (request->overtaken || !granted) {
+        if (request->overtaken && granted && g_permission_get_can_release(permission))
+            releaseInBackground(permission, self->m_rightName);
+        if (!granted)
+            self->m_refusal = reason;
+        self->update();
+        return;
+    }
+    self->m_unlocked = true;
+    self->m_obtained = g_permission_get_can_release(permission);
+    self->update();
+    self->report(true);
 }
 
 void AuthorizationViewGtk::onAllowedChanged(GObject*, GParamSpec*, gpointer data)
 {
+    // A right taken away (a kept authentication that ran out, revoked elsewhere) locks the
+    // view; a right granted meanwhile opens nothing.
     auto* self = static_cast<AuthorizationViewGtk*>(data);
-    self->updateSensitivity();
-    if (self->m_releasing)
-        return;
-    const bool unlocked = self->isUnlocked();
-    if (unlocked)
-        self->m_lockRequested = false;
-    self->report(unlocked);
+    if (self->m_unlocked && !g_permission_get_allowed(self->m_permission)) {
+        self->m_unlocked = false;
+        self->m_obtained = false;
+        self->update();
+        self->report(false);
+    }
+}
+
+void AuthorizationViewGtk::giveBack()
+{
+    if (m_obtained && m_permission && g_permission_get_can_release(m_permission))
+        releaseInBackground(m_permission, m_rightName);
+    m_obtained = false;
+}
+
+void AuthorizationViewGtk::lock()
+{
+    if (m_unlocking)
+        m_unlocking->overtaken = true;
+    // Locked before the right goes, so that its going is not taken for a second lock.
+    m_unlocked = false;
+    giveBack();
+    update();
+    report(false);
 }
 
 bool AuthorizationViewGtk::deauthorize(const std::shared_ptr<Object>&)
 {
-    m_lockRequested = true;
-    if (isUnlocked() && g_permission_get_can_release(m_permission)) {
-        m_releasing = true;
-        GError* error = nullptr;
-        if (!g_permission_release(m_permission, nullptr, &error)) {
-            log("AuthorizationView: the right " + m_rightName + " could not be given back: "
-                + (error ? error->message : "no reason given"));
-            g_clear_error(&error);
-        }
-        m_releasing = false;
-    }
-    updateSensitivity();
-    if (isUnlocked())
-        return false;
-    report(false);
+    lock();
     return true;
 }
 
-bool AuthorizationViewGtk::isUnlocked() const
+void AuthorizationViewGtk::update()
 {
-    return m_state == State::Ready && m_permission && g_permission_get_allowed(m_permission);
-}
-
-void AuthorizationViewGtk::updateSensitivity()
-{
-    // The lock button decides from the permission whether it can act; the box around it
-    // keeps it insensitive while the user may not unlock.
     const bool mayUnlock = (m_flags & AuthorizationFlagInteractionAllowed) != 0;
-    gtk_widget_set_sensitive(m_widget, m_state == State::Ready && (mayUnlock || isUnlocked()));
+    const bool ready = m_state == State::Ready;
+    gtk_widget_set_sensitive(m_lockButton, ready && (m_unlocked || (mayUnlock && !m_unlocking)));
+    gtk_button_set_label(GTK_BUTTON(m_lockButton), m_unlocked ? "Lock" : "Unlock");
+    gtk_image_set_from_icon_name(GTK_IMAGE(m_lockImage), m_unlocked ? UnlockedIcon : LockedIcon, GTK_ICON_SIZE_BUTTON);
+    std::string tooltip;
+    if (m_state == State::Unavailable)
+        tooltip = "Cannot unlock: " + m_unavailableReason;
+    else if (m_unlocked)
+        tooltip = "Click to lock and prevent further changes";
+    else if (!m_refusal.empty())
+        tooltip = "Not unlocked: " + m_refusal;
+    else if (ready && mayUnlock)
+        tooltip = "Click to unlock and make changes";
+    gtk_widget_set_tooltip_text(m_lockButton, tooltip.empty() ? nullptr : tooltip.c_str());
 }
 
 void AuthorizationViewGtk::report(bool unlocked)

@@ -14,6 +14,7 @@
 #include "ImageGdk.h"
 #include "LogLinux.h"
 #include "TemporaryDirectoryLinux.h"
+#include "TextFieldGtk.h"
 #include "ViewGtk.h"
 #include "WebViewWebKit.h"
 #include "WindowGtk.h"
@@ -100,6 +101,8 @@ std::shared_ptr<Object> LinuxPlatform::makeInterfaceObject(const std::string& cl
         return std::make_shared<WebViewWebKit>();
     if (className == "NSButton")
         return std::make_shared<ButtonGtk>(properties);
+    if (className == "NSTextField")
+        return std::make_shared<TextFieldGtk>(properties);
     if (className == "SFAuthorizationView")
         return std::make_shared<AuthorizationViewGtk>();
     return nullptr;

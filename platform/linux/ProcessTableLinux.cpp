@@ -56,9 +56,14 @@ bool endsWith(const std::string& text, const std::string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-}  // namespace
+struct StatFields {
+    pid_t parent = 0;
+    std::uint64_t startTime = 0;
+};
 
-std::optional<std::uint64_t> ProcessTableLinux::startTime(pid_t pid)
+// The parent and start time from /proc/<pid>/stat; nothing for a process that has ended,
+// a zombie included (only its parent's wait keeps it listed).
+std::optional<StatFields> readStat(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -70,19 +75,30 @@ std::optional<std::uint64_t> ProcessTableLinux::startTime(pid_t pid)
         return std::nullopt;
     std::istringstream fields(line.substr(close + 1));
     std::string field;
-    // Field 3 (state) is the first after the name; the start time is field 22.
+    StatFields result;
+    // Field 3 (state) is the first after the name; the parent is field 4, the start time field 22.
     for (int index = 3; index <= 22; ++index) {
         if (!(fields >> field))
             return std::nullopt;
-        // A zombie has ended; only its parent's wait keeps it listed.
         if (index == 3 && (field == "Z" || field == "X"))
             return std::nullopt;
+        if (index == 4)
+            result.parent = static_cast<pid_t>(std::strtol(field.c_str(), nullptr, 10));
     }
     char* end = nullptr;
     const unsigned long long value = std::strtoull(field.c_str(), &end, 10);
     if (end == field.c_str() || *end != '\0')
         return std::nullopt;
-    return static_cast<std::uint64_t>(value);
+    result.startTime = static_cast<std::uint64_t>(value);
+    return result;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ProcessTableLinux::startTime(pid_t pid)
+{
+    auto fields = readStat(pid);
+    return fields ? std::optional<std::uint64_t>(fields->startTime) : std::nullopt;
 }
 
 std::optional<std::string> ProcessTableLinux::bundlePathForExecutable(const std::string& executablePath)
@@ -121,19 +137,43 @@ std::vector<ProcessTableLinux::Entry> ProcessTableLinux::bundleProcesses()
         auto bundlePath = bundlePathForExecutable(*executable);
         if (!bundlePath)
             continue;
-        auto started = startTime(static_cast<pid_t>(pid));
-        if (!started)
+        auto fields = readStat(static_cast<pid_t>(pid));
+        struct stat file {};
+        if (!fields || ::stat((folder + "/exe").c_str(), &file) != 0)
             continue;
         auto known = identifiers.find(*bundlePath);
         if (known == identifiers.end())
             known = identifiers.emplace(*bundlePath, Bundle(*bundlePath).bundleIdentifier()).first;
-        found.push_back({static_cast<pid_t>(pid), *started, *bundlePath, known->second});
+        found.push_back({static_cast<pid_t>(pid), fields->parent, fields->startTime, *bundlePath,
+            {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)}, known->second});
     }
     ::closedir(proc);
     std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
         return a.startTime != b.startTime ? a.startTime < b.startTime : a.pid < b.pid;
     });
     return found;
+}
+
+std::vector<ProcessTableLinux::Entry> ProcessTableLinux::applicationProcesses(
+    const std::vector<Entry>& processes, const std::set<Key>& knownWorkers, std::set<Key>* workers)
+{
+    std::map<pid_t, const Entry*> byPid;
+    for (const Entry& entry : processes)
+        byPid[entry.pid] = &entry;
+    std::vector<Entry> applications;
+    for (const Entry& entry : processes) {
+        bool forked = knownWorkers.contains(entry.key());
+        if (auto parent = byPid.find(entry.parent); !forked && parent != byPid.end()) {
+            const Entry& candidate = *parent->second;
+            forked = candidate.startTime <= entry.startTime
+                && (candidate.bundlePath == entry.bundlePath || candidate.executable == entry.executable);
+        }
+        if (!forked)
+            applications.push_back(entry);
+        else if (workers)
+            workers->insert(entry.key());
+    }
+    return applications;
 }
 
 int ProcessTableLinux::openPidfd(pid_t pid)

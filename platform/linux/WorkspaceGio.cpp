@@ -154,9 +154,9 @@ std::vector<std::shared_ptr<RunningApplication>> WorkspaceGio::runningApplicatio
     const std::string& bundleIdentifier)
 {
     std::vector<std::shared_ptr<RunningApplication>> found;
-    for (const auto& entry : ProcessTableLinux::bundleProcesses()) {
-        if (entry.bundleIdentifier == bundleIdentifier)
-            found.push_back(m_watcher.applicationFor(entry));
+    for (auto& application : m_watcher.runningApplications()) {
+        if (application->bundleIdentifier() == bundleIdentifier)
+            found.push_back(std::move(application));
     }
     return found;
 }
@@ -164,7 +164,14 @@ std::vector<std::shared_ptr<RunningApplication>> WorkspaceGio::runningApplicatio
 std::shared_ptr<RunningApplication> WorkspaceGio::launchApplicationAtURL(
     const Url& url, std::uint32_t, const PlistDict* configuration, std::optional<Error>* error)
 {
-    auto launched = ApplicationLauncherLinux::launch(url, configuration, error);
+    auto runningFrom = [this](const std::string& bundlePath) -> std::shared_ptr<RunningApplicationLinux> {
+        for (auto& application : m_watcher.runningApplications()) {
+            if (application->bundlePath() == bundlePath)
+                return application;
+        }
+        return nullptr;
+    };
+    auto launched = ApplicationLauncherLinux::launch(url, configuration, error, runningFrom);
     if (launched)
         m_watcher.addLaunched(launched);
     return launched;

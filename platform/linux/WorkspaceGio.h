@@ -37,7 +37,8 @@ public:
     std::vector<std::shared_ptr<RunningApplication>> runningApplicationsWithBundleIdentifier(
         const std::string& bundleIdentifier) override;
     // Always returns once the process exists, without waiting for the application to finish
-    // starting; the other options have no meaning here.
+    // starting; the other options have no meaning here. When an application of that bundle
+    // already runs, nothing is started and the oldest such application is the answer.
     std::shared_ptr<RunningApplication> launchApplicationAtURL(
         const Url& url, std::uint32_t options, const PlistDict* configuration, std::optional<Error>* error) override;
 

@@ -120,7 +120,9 @@ class HermeticSession:
         read_end, write_end = os.pipe()
         log_file = open(self.path("xvfb.log"), "ab")
         self.log_files.append(log_file)
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1280x800x24"],
+        # -noreset: a client that leaves (the probe below, the accessibility bus's launcher)
+        # would otherwise have the server reset, refusing the next client meanwhile.
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x800x24"],
                    pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=log_file)
         os.close(write_end)
         with os.fdopen(read_end) as displayfd:

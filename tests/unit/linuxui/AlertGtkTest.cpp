@@ -86,15 +86,48 @@ struct StyleCase {
     GtkMessageType type;
 };
 
-class AlertGtkStyle : public ::testing::TestWithParam<StyleCase> {};
-
-TEST_P(AlertGtkStyle, MapsToTheMessageType)
+GtkMessageType messageType(const AlertGtk& alert)
 {
-    AlertGtk alert;
-    alert.setAlertStyle(GetParam().style);
     GtkMessageType type;
     g_object_get(alert.dialog(), "message-type", &type, nullptr);
-    EXPECT_EQ(type, GetParam().type);
+    return type;
+}
+
+// The pixbuf the dialog shows as its image, if any (a new reference).
+GdkPixbuf* shownIcon(const AlertGtk& alert)
+{
+    GtkWidget* image = nullptr;
+    g_object_get(alert.dialog(), "image", &image, nullptr);
+    GdkPixbuf* shown = image && GTK_IS_IMAGE(image) ? gtk_image_get_pixbuf(GTK_IMAGE(image)) : nullptr;
+    if (shown)
+        g_object_ref(shown);
+    if (image)
+        g_object_unref(image);
+    return shown;
+}
+
+class AlertGtkStyle : public ::testing::TestWithParam<StyleCase> {};
+
+// The style decides the message type, whether the icon comes before or after it.
+TEST_P(AlertGtkStyle, MapsToTheMessageTypeAlsoWithAnIcon)
+{
+    auto icon = ImageGdk::load(PANE_BUNDLE_DIR "/Contents/Resources/Quillark.icns");
+    ASSERT_TRUE(icon);
+    for (const char* order : {"style alone", "icon after the style", "icon before the style"}) {
+        SCOPED_TRACE(order);
+        AlertGtk alert;
+        const std::string which = order;
+        if (which == "icon before the style")
+            alert.setIcon(icon);
+        alert.setAlertStyle(GetParam().style);
+        if (which == "icon after the style")
+            alert.setIcon(icon);
+        EXPECT_EQ(messageType(alert), GetParam().type);
+        GdkPixbuf* shown = shownIcon(alert);
+        EXPECT_EQ(shown != nullptr, which != "style alone");
+        if (shown)
+            g_object_unref(shown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, AlertGtkStyle,
@@ -107,19 +140,15 @@ TEST(AlertGtk, ShowsTheIconGivenAndNoneWithout)
     auto icon = ImageGdk::load(PANE_BUNDLE_DIR "/Contents/Resources/Quillark.icns");
     ASSERT_TRUE(icon);
     alert.setIcon(icon);
-    GtkWidget* image = nullptr;
-    g_object_get(alert.dialog(), "image", &image, nullptr);
-    ASSERT_TRUE(image && GTK_IS_IMAGE(image));
-    GdkPixbuf* shown = gtk_image_get_pixbuf(GTK_IMAGE(image));
+    GdkPixbuf* shown = shownIcon(alert);
     ASSERT_TRUE(shown);
     EXPECT_EQ(gdk_pixbuf_get_width(shown), 64);
-    g_object_unref(image);
+    g_object_unref(shown);
+    // Still the warning an alert is by default.
+    EXPECT_EQ(messageType(alert), GTK_MESSAGE_WARNING);
 
     alert.setIcon(nullptr);
-    g_object_get(alert.dialog(), "image", &image, nullptr);
-    EXPECT_FALSE(image && gtk_image_get_pixbuf(GTK_IMAGE(image)));
-    if (image)
-        g_object_unref(image);
+    EXPECT_FALSE(shownIcon(alert));
 }
 
 TEST(AlertGtk, AsASheetIsModalAndTransientForTheWindow)

@@ -2,10 +2,15 @@
 
 #include <glib.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +36,8 @@ using platform::linux_backend::ApplicationLauncherLinux;
 using platform::linux_backend::ProcessTableLinux;
 using platform::linux_backend::RunningApplicationLinux;
 using platform::linux_backend::WorkspaceGio;
+
+extern char** environ;
 
 namespace {
 
@@ -81,6 +88,15 @@ public:
     std::vector<std::shared_ptr<RunningApplication>> applications;
 
     int count(const std::string& identifier) const { return static_cast<int>(std::count(ended.begin(), ended.end(), identifier)); }
+    // The last ended application with that identifier (stand-ins of other tests end too).
+    std::shared_ptr<RunningApplicationLinux> last(const std::string& identifier) const
+    {
+        for (auto it = applications.rbegin(); it != applications.rend(); ++it) {
+            if (*it && (*it)->bundleIdentifier() == identifier)
+                return std::dynamic_pointer_cast<RunningApplicationLinux>(*it);
+        }
+        return nullptr;
+    }
 };
 
 class WorkspaceGioTest : public testing::Test {
@@ -98,6 +114,10 @@ protected:
     {
         for (const auto& application : m_launched)
             ProcessTableLinux::sendSignal(application->processIdentifier(), application->startTime(), SIGKILL);
+        for (pid_t child : m_children) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
         if (m_savedHome)
             ::setenv("HOME", m_savedHome->c_str(), 1);
         else
@@ -137,6 +157,30 @@ protected:
         return application;
     }
 
+    // The bundle's executable started as a child of the test, not through the workspace.
+    pid_t startDirectly(const std::string& bundlePath)
+    {
+        const std::string executable = bundlePath + "/Contents/MacOS/Quillark";
+        char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+        pid_t child = 0;
+        EXPECT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environ), 0);
+        m_children.push_back(child);
+        // Running from the bundle once the exec is done.
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            auto found = ProcessTableLinux::bundleProcesses();
+            return std::any_of(found.begin(), found.end(), [&](const auto& entry) { return entry.pid == child; });
+        }));
+        return child;
+    }
+
+    // A stand-in launched with one of its switches set to a file below tmp/; it reports to
+    // tmp/report once it has taken over SIGTERM.
+    std::shared_ptr<RunningApplicationLinux> launchStandInWith(const std::string& variable, const std::string& file)
+    {
+        PlistDict configuration = reportingTo("report", PlistDict {{variable, m_folder / file}});
+        return launch(makeStandIn(), &configuration);
+    }
+
     // A configuration that has the stand-in write its report to tmp/<name>.
     PlistDict reportingTo(const std::string& name, PlistDict environment = {})
     {
@@ -172,6 +216,7 @@ protected:
     std::string m_identifier;
     WorkspaceGio m_workspace;
     std::vector<std::shared_ptr<RunningApplicationLinux>> m_launched;
+    std::vector<pid_t> m_children;
 };
 
 TEST_F(WorkspaceGioTest, TheFixtureBundleIsTheHostApplication)
@@ -182,21 +227,50 @@ TEST_F(WorkspaceGioTest, TheFixtureBundleIsTheHostApplication)
     EXPECT_EQ(::access((std::string(STANDIN_BUNDLE) + "/Contents/MacOS/Quillark").c_str(), X_OK), 0);
 }
 
-TEST_F(WorkspaceGioTest, LaunchedInstancesAreListedOldestFirstWithTheirBundle)
+TEST_F(WorkspaceGioTest, InstancesAreListedOldestFirstWithTheirBundle)
 {
     const std::string bundle = makeStandIn();
     auto first = launch(bundle);
-    auto second = launch(bundle);
-    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first);
+    const pid_t second = startDirectly(bundle);
 
     auto running = m_workspace.runningApplicationsWithBundleIdentifier(m_identifier);
     ASSERT_EQ(running.size(), 2u);
-    EXPECT_EQ(runningPids(m_identifier), (std::vector<pid_t> {first->processIdentifier(), second->processIdentifier()}));
+    EXPECT_EQ(runningPids(m_identifier), (std::vector<pid_t> {first->processIdentifier(), second}));
     for (const auto& application : running) {
         EXPECT_EQ(application->bundleIdentifier(), m_identifier);
         EXPECT_EQ(application->bundleURL(), bundleURL(bundle));
     }
     EXPECT_EQ(first->bundleURL(), bundleURL(bundle));
+}
+
+TEST_F(WorkspaceGioTest, LaunchingABundleThatRunsStartsNothingAndAnswersTheRunningOne)
+{
+    const std::string bundle = makeStandIn();
+    const pid_t outside = startDirectly(bundle);
+    const std::string other = makeBundle("Other", m_identifier);
+    std::filesystem::create_symlink(bundle, m_folder / "Link.app");
+
+    // The same bundle by its own path and through a link; another bundle of the same
+    // identifier is another application and starts.
+    for (const std::string& path : {bundle, m_home + "/Link.app"}) {
+        SCOPED_TRACE(path);
+        auto joined = launch(path);
+        ASSERT_TRUE(joined);
+        EXPECT_EQ(joined->processIdentifier(), outside);
+    }
+    auto started = launch(other);
+    ASSERT_TRUE(started);
+    EXPECT_NE(started->processIdentifier(), outside);
+    EXPECT_EQ(runningPids(m_identifier), (std::vector<pid_t> {outside, started->processIdentifier()}));
+
+    // Once it has ended, the bundle starts again.
+    ::kill(outside, SIGTERM);
+    ::waitpid(outside, nullptr, 0);
+    auto again = launch(bundle);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->processIdentifier(), outside);
+    EXPECT_EQ(runningPids(m_identifier).size(), 2u);
 }
 
 TEST_F(WorkspaceGioTest, IdentifierDifferingOnlyInCaseIsAnotherApplication)
@@ -219,7 +293,6 @@ struct LaunchSetup {
 
 TEST_F(WorkspaceGioTest, LaunchStartsTheExecutableDetachedInTheHomeFolder)
 {
-    const std::string bundle = makeStandIn();
     const LaunchSetup cases[] = {
         {"no configuration", false, {"extra (none)"}},
         {"arguments and environment", true, {"argument --restored", "argument two words", "extra a b=c"}},
@@ -227,7 +300,9 @@ TEST_F(WorkspaceGioTest, LaunchStartsTheExecutableDetachedInTheHomeFolder)
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string report = "report" + std::to_string(index++);
+        const std::string report = "report" + std::to_string(index);
+        // A bundle of its own: a launch of one that runs would start nothing.
+        const std::string bundle = makeBundle("Quillark" + std::to_string(index++), m_identifier);
         PlistDict configuration = reportingTo(report, PlistDict {{"QUILLARK_STANDIN_EXTRA", "a b=c"}});
         configuration[ApplicationLauncherLinux::ArgumentsKey] = PlistArray {"--restored", "two words"};
         std::shared_ptr<RunningApplicationLinux> launched;
@@ -286,14 +361,92 @@ TEST_F(WorkspaceGioTest, TerminateEndsTheApplicationAndItsEndIsPostedOnce)
     EXPECT_FALSE(launched->terminate());
 }
 
+// Keeps the main loop (and so the watcher's rescans and pidfds) running for a while.
+void runMainLoopFor(int milliseconds, const std::function<void()>& eachTurn = {})
+{
+    const gint64 end = g_get_monotonic_time() + milliseconds * 1000;
+    runMainLoopUntil([&] {
+        if (eachTurn)
+            eachTurn();
+        return g_get_monotonic_time() >= end;
+    });
+}
+
+int lineCount(const std::string& path)
+{
+    const std::string text = readText(path);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// An application that forks workers is one application: the workers' ends are not its end,
+// they are never listed, and its own end is reported once.
+TEST_F(WorkspaceGioTest, WorkersComingAndGoingAreNotTheApplicationsEnd)
+{
+    auto recorder = observeEnds();
+    const std::string workers = m_folder / "workers";
+    auto launched = launchStandInWith("QUILLARK_STANDIN_WORKERS", "workers");
+    ASSERT_TRUE(launched);
+    ASSERT_TRUE(runMainLoopUntil([&] { return lineCount(workers) >= 3; }));
+
+    std::set<std::vector<pid_t>> listings;
+    runMainLoopFor(1500, [&] { listings.insert(runningPids(m_identifier)); });
+    EXPECT_GE(lineCount(workers), 10);
+    EXPECT_EQ(listings, (std::set<std::vector<pid_t>> {{launched->processIdentifier()}}));
+    EXPECT_EQ(recorder->count(m_identifier), 0);
+
+    // Its end is the end of the main process, while workers may still run.
+    EXPECT_TRUE(launched->terminate());
+    ASSERT_TRUE(runMainLoopUntil([&] { return recorder->count(m_identifier) > 0; }));
+    runMainLoopFor(600);
+    EXPECT_EQ(recorder->count(m_identifier), 1);
+    auto ended = recorder->last(m_identifier);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->processIdentifier(), launched->processIdentifier());
+    EXPECT_TRUE(runningPids(m_identifier).empty());
+}
+
+// An updater renames or moves the bundle while the application runs: it still runs, with the
+// bundle it was found in, until its process ends.
+TEST_F(WorkspaceGioTest, ABundleRenamedWhileItRunsIsNotTheApplicationsEnd)
+{
+    const std::string bundle = makeStandIn();
+    const struct {
+        const char* name;
+        std::string renamedTo;
+    } cases[] = {
+        {"another bundle name", m_home + "/Quillark 2.app"},
+        {"a name that is no bundle's", m_home + "/Quillark.app.old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recorder = observeEnds();
+        auto launched = launch(bundle);
+        ASSERT_TRUE(launched);
+        runMainLoopFor(100);
+
+        std::filesystem::rename(bundle, c.renamedTo);
+        runMainLoopFor(1200);
+        EXPECT_EQ(recorder->count(m_identifier), 0);
+        EXPECT_EQ(runningPids(m_identifier), (std::vector<pid_t> {launched->processIdentifier()}));
+
+        EXPECT_TRUE(launched->terminate());
+        ASSERT_TRUE(runMainLoopUntil([&] { return recorder->count(m_identifier) > 0; }));
+        runMainLoopFor(600);
+        EXPECT_EQ(recorder->count(m_identifier), 1);
+        ASSERT_TRUE(recorder->last(m_identifier));
+        EXPECT_EQ(recorder->last(m_identifier)->bundleURL(), bundleURL(bundle));
+        EXPECT_TRUE(runningPids(m_identifier).empty());
+        m_workspace.notificationCenter().removeObserver(*recorder);
+        std::filesystem::rename(c.renamedTo, bundle);
+    }
+}
+
 TEST_F(WorkspaceGioTest, AnApplicationThatDeclinesToQuitKeepsRunningUntilItEnds)
 {
     auto recorder = observeEnds();
     const std::string declined = m_folder / "declined";
-    PlistDict configuration = reportingTo("report", PlistDict {{"QUILLARK_STANDIN_DECLINE_TERM", declined}});
-    auto launched = launch(makeStandIn(), &configuration);
+    auto launched = launchStandInWith("QUILLARK_STANDIN_DECLINE_TERM", "declined");
     ASSERT_TRUE(launched);
-    // The report comes once the stand-in has taken over SIGTERM.
     ASSERT_TRUE(runMainLoopUntil([&] { return fileExists(m_folder / "report"); }));
 
     EXPECT_TRUE(launched->terminate());

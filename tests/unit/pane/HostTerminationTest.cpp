@@ -34,11 +34,16 @@ protected:
 
 TEST_F(HostTerminationTest, TheHostsEndLeadsToRemovalAndRelaunch)
 {
+    // The relaunched host must find its stores gone already.
+    std::vector<std::string> seenByTheLaunch;
+    workspace().setLaunchObserver([&](const platform::Url&) { seenByTheLaunch = tree(); });
     workspace().endApplication(m_host);
 
     EXPECT_EQ(journal(), (Lines{Ended, Removed, Terminated, UrlLine, Launch}));
-    EXPECT_FALSE(storesRemain());
-    EXPECT_TRUE(exists("Library/Preferences/Quillark/UserSettingsStore.sqlite"));
+    const Lines kept {"Library/", "Library/Preferences/", "Library/Preferences/Quillark/",
+        "Library/Preferences/Quillark/UserSettingsStore.sqlite"};
+    EXPECT_EQ(seenByTheLaunch, kept);
+    EXPECT_EQ(tree(), kept);
     EXPECT_EQ(m_pane->currentApplication(), nullptr);
     EXPECT_EQ(m_pane->currentApplicationURL(), std::nullopt);
     EXPECT_EQ(registrations(), 0u);

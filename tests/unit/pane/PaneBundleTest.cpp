@@ -1,7 +1,11 @@
 #include "PaneFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
+
+#include <platform/TextField.h>
 
 #include "QuillarkHost.h"
 
@@ -43,6 +47,25 @@ TEST_F(PaneBundleTest, InterfaceDefinitionConnectsTheViewAndThreeDistinctButtons
         tags.push_back(button->tag());
     }
     EXPECT_EQ(tags, (std::vector<std::int64_t>{1, 0, 2}));
+}
+
+// Nobody should have to guess what a button deletes: each is followed by a line of its own.
+TEST_F(PaneBundleTest, EachRestoreButtonIsFollowedByItsCaption)
+{
+    auto view = std::dynamic_pointer_cast<platform::fake::FakeView>(m_pane->mainView());
+    ASSERT_TRUE(view);
+    const auto& subviews = view->subviews();
+    std::set<std::string> captions;
+    for (const auto& button : {m_pane->restoreDataButton(), m_pane->restoreUserPrefsButton(), m_pane->restoreFactoryButton()}) {
+        auto at = std::find(subviews.begin(), subviews.end(), button);
+        ASSERT_NE(at, subviews.end());
+        ASSERT_NE(at + 1, subviews.end()) << button->tag();
+        auto caption = std::dynamic_pointer_cast<platform::TextField>(*(at + 1));
+        ASSERT_TRUE(caption) << button->tag();
+        EXPECT_FALSE(caption->stringValue().empty()) << button->tag();
+        captions.insert(caption->stringValue());
+    }
+    EXPECT_EQ(captions.size(), 3u);
 }
 
 // 'icns', the total length, then one 'ic07' entry holding a 128x128 PNG.
