@@ -268,8 +268,8 @@ bool FileManager::removeItemAtPathBelowFolder(const std::string& relativePath, c
         noteFailure(failure, shown, folder.empty() ? ENOENT : errno);
     } else {
         int parent = -1;
-        if (name.empty() || name == "." || name == "..")
-            errno = EINVAL;
+        if (name.empty() || name == "." || name == ".." || slash == 0)
+            errno = EINVAL;  // the components on the way are the resolver's to check
         else
             parent = BeneathResolver::openFolder(top, parentPath);
         if (parent < 0) {

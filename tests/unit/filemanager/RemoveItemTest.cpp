@@ -246,6 +246,8 @@ TEST_F(RemoveItemTest, RemovesBelowAFolderOnlyWhatItReachesWithoutALink)
         {"sub/../item", cannot + "22 cannot remove {}/sub/../item: Invalid argument", {}},
         {"sub/.", cannot + "22 cannot remove {}/sub/.: Invalid argument", {}},
         {"sub//item", cannot + "22 cannot remove {}/sub//item: Invalid argument", {}},
+        {"/item", cannot + "22 cannot remove {}//item: Invalid argument", {}},
+        {"sub/", cannot + "22 cannot remove {}/sub/: Invalid argument", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.relative);
