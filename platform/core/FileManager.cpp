@@ -142,10 +142,11 @@ void removeEntry(int parentFd, const std::string& name, const std::string& shown
     }
     if (!mayBeMountPoint) {
         std::optional<FolderIdentity> parent = FolderIdentity::of(parentFd);
-        std::optional<FolderIdentity> folder = FolderIdentity::of(outcome.folderFd);
-        if (!parent || !folder || !folder->sameMount(*parent)) {
+        std::optional<FolderIdentity> folder = parent ? FolderIdentity::of(outcome.folderFd) : std::nullopt;
+        if (!folder || !folder->sameMount(*parent)) {
+            int code = folder ? EXDEV : errno;
             ::close(outcome.folderFd);
-            noteFailure(failure, shown, EXDEV, mountedThere);
+            noteFailure(failure, shown, code, code == EXDEV ? mountedThere : nullptr);
             return;
         }
     }
