@@ -217,8 +217,12 @@ void QK6MacPrefPane::removeAppData()
 
     if (!folder || !_dbStoresToRemove)
         return;
+    // A subfolder the walk cannot read may hold stores that then stay: say so.
+    auto walkError = [](const platform::Error& error) {
+        platform::log(fill(quillark::LogErrorDetected, error.description()));
+    };
     for (const std::string& name : *_dbStoresToRemove) {
-        auto walk = fileManager.enumeratorAtPath(*folder);
+        auto walk = fileManager.enumeratorAtPath(*folder, walkError);
         if (!walk) {
             // A folder that is not there holds nothing to remove; one that is there but
             // cannot be walked is worth a line.
@@ -229,8 +233,10 @@ void QK6MacPrefPane::removeAppData()
         while (auto entry = walk->nextObject()) {
             if (platform::Paths::lastPathComponent(*entry) != name)
                 continue;
+            // Resolved below the folder, never through a link someone put in the place of a
+            // folder the walk has reported.
             std::optional<platform::Error> error;
-            fileManager.removeItemAtPath(platform::Paths::stringByAppendingPathComponent(*folder, *entry), &error);
+            fileManager.removeItemAtPathBelowFolder(*entry, *folder, &error);
             if (error)
                 platform::log(fill(quillark::LogErrorDetected, error->description()));
         }

@@ -1,8 +1,12 @@
 // Times the pane's removal of the user data stores (restore action 0) from a generated
 // preferences folder, against `find DIR -name NAME -delete` run once per name on an identical
-// copy, and prints the ratio. Usage: pane_removal_bench [entries, default 100000]
+// copy, and its factory restore (action 2) of a preferences folder that holds one deep chain of
+// folders, against `rm -rf` on an identical copy; prints both ratios.
+// Usage: pane_removal_bench [entries, default 100000] [chain levels, default 20000]
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +17,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <platform/FileManager.h>
 
 #include "QK6MacPrefPane.h"
 #include "QuillarkHost.h"
@@ -72,43 +78,51 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool runFind(const std::string& folder, const std::string& name)
+bool run(std::vector<std::string> words)
 {
-    std::vector<std::string> words{"find", folder, "-name", name, "-delete"};
     std::vector<char*> argv;
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    if (::posix_spawnp(&child, "find", nullptr, nullptr, argv.data(), environ) != 0)
+    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// A chain of levels folders "d" below root, each holding a file "f", made through descriptors
+// because its paths grow far beyond PATH_MAX.
+bool generateChain(const fs::path& root, int levels)
 {
-    const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
-    std::string pattern = (fs::temp_directory_path() / "pane-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
+    fs::create_directories(root);
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; fd >= 0 && i < levels; ++i) {
+        int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        bool made = file >= 0 && ::mkdirat(fd, "d", 0755) == 0;
+        if (file >= 0)
+            ::close(file);
+        int next = made ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(fd);
+        fd = next;
     }
-    const fs::path base = pattern;
-    const fs::path home = base / "home";
-    const fs::path paneFolder = home / "Library/Preferences/Quillark";
-    const fs::path findFolder = base / "find/Quillark";
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
 
+// The user data stores across a wide tree, against find -delete once per name.
+bool benchWideTree(platform::fake::FakePlatform& platform, const fs::path& base, int entries)
+{
+    const fs::path paneFolder = base / "home/Library/Preferences/Quillark";
+    const fs::path findFolder = base / "find/Quillark";
     std::printf("generating two copies of %d entries in %s\n", entries, base.c_str());
     const std::size_t made = generate(paneFolder, entries);
     generate(findFolder, entries);
     std::printf("entries per copy: %zu\n", made);
 
-    ::setenv("HOME", home.c_str(), 1);
-    auto& platform = platform::fake::FakePlatform::install();
     auto pane = std::make_shared<QK6MacPrefPane>();
     auto button = std::make_shared<platform::fake::FakeButton>(platform.journal());
     button->setTag(quillark::RestoreUserDataStores);
@@ -120,9 +134,9 @@ int main(int argc, char** argv)
 
     start = std::chrono::steady_clock::now();
     for (const char* name : quillark::UserDataStoreNames) {
-        if (!runFind(findFolder.string(), name)) {
+        if (!run({"find", findFolder.string(), "-name", name, "-delete"})) {
             std::fprintf(stderr, "find failed for %s\n", name);
-            return 1;
+            return false;
         }
     }
     const double findSeconds = secondsSince(start);
@@ -134,12 +148,76 @@ int main(int argc, char** argv)
     std::printf("ratio pane/find: %.2f\n", paneSeconds / findSeconds);
     for (const std::string& line : platform.fakeLog().messages())
         std::printf("pane log: %s\n", line.c_str());
-
-    platform::fake::FakePlatform::uninstall();
-    fs::remove_all(base);
     if (paneLeft != findLeft) {
         std::fprintf(stderr, "the two copies differ after removal\n");
+        return false;
+    }
+    return true;
+}
+
+// The factory restore of a folder holding one deep chain, against rm -rf.
+bool benchDeepChain(platform::fake::FakePlatform& platform, const fs::path& base, int levels)
+{
+    const fs::path paneFolder = base / "home/Library/Preferences/Quillark";
+    const fs::path rmFolder = base / "rm/Quillark";
+    std::printf("generating two chains of %d levels in %s\n", levels, base.c_str());
+    if (!generateChain(paneFolder, levels) || !generateChain(rmFolder, levels)) {
+        std::perror("chain");
+        return false;
+    }
+    ::sync();  // so that writing the chains back does not weigh on either removal
+
+    auto pane = std::make_shared<QK6MacPrefPane>();
+    auto button = std::make_shared<platform::fake::FakeButton>(platform.journal());
+    button->setTag(quillark::RestoreFactoryState);
+    const auto& logged = platform.fakeLog().messages();
+    const std::size_t before = logged.size();
+
+    auto start = std::chrono::steady_clock::now();
+    pane->onRemoveUserPrefs(button);
+    const double paneSeconds = secondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    const bool removed = run({"rm", "-rf", rmFolder.string()});
+    const double rmSeconds = secondsSince(start);
+
+    const bool paneLeft = fs::exists(fs::symlink_status(paneFolder));
+    const bool rmLeft = fs::exists(fs::symlink_status(rmFolder));
+    std::printf("pane factory restore: %.3f s (%s)\n", paneSeconds, paneLeft ? "folder left" : "folder gone");
+    std::printf("rm -rf: %.3f s (%s)\n", rmSeconds, rmLeft ? "folder left" : "folder gone");
+    std::printf("ratio pane/rm: %.2f\n", paneSeconds / rmSeconds);
+    for (std::size_t i = before; i < logged.size(); ++i)
+        std::printf("pane log: %s\n", logged[i].c_str());
+    if (!removed || paneLeft || rmLeft) {
+        std::fprintf(stderr, "a chain was not removed whole\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int levels = argc > 2 ? std::atoi(argv[2]) : 20000;
+    std::string pattern = (fs::temp_directory_path() / "pane-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
         return 1;
     }
-    return 0;
+    const fs::path base = pattern;
+    ::setenv("HOME", (base / "wide/home").c_str(), 1);
+    auto& platform = platform::fake::FakePlatform::install();
+
+    bool fine = benchWideTree(platform, base / "wide", entries);
+    if (fine) {
+        ::setenv("HOME", (base / "deep/home").c_str(), 1);
+        fine = benchDeepChain(platform, base / "deep", levels);
+    }
+
+    platform::fake::FakePlatform::uninstall();
+    // Through the file manager, which removes a tree of any depth.
+    platform::FileManager().removeItemAtPath(base.string(), nullptr);
+    return fine ? 0 : 1;
 }

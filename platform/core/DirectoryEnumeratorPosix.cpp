@@ -3,9 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace platform {
 
-std::unique_ptr<DirectoryEnumeratorPosix> DirectoryEnumeratorPosix::open(const std::string& path)
+DirectoryEnumeratorPosix::DirectoryEnumeratorPosix(std::string path, FileManager::EnumerationErrorHandler onError)
+    : m_path(std::move(path))
+    , m_onError(std::move(onError))
+{
+}
+
+std::unique_ptr<DirectoryEnumeratorPosix> DirectoryEnumeratorPosix::open(const std::string& path,
+    FileManager::EnumerationErrorHandler onError)
 {
     if (path.empty())
         return nullptr;
@@ -13,7 +23,7 @@ std::unique_ptr<DirectoryEnumeratorPosix> DirectoryEnumeratorPosix::open(const s
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    std::unique_ptr<DirectoryEnumeratorPosix> walk(new DirectoryEnumeratorPosix);
+    std::unique_ptr<DirectoryEnumeratorPosix> walk(new DirectoryEnumeratorPosix(path, std::move(onError)));
     if (walk->m_folders.push(fd, std::string()) != 0)
         return nullptr;
     return walk;
@@ -36,8 +46,9 @@ std::optional<std::string> DirectoryEnumeratorPosix::nextObject()
     return std::nullopt;
 }
 
-// Enters the folder reported last, if it is still a folder at that name. A folder that
-// cannot be entered or read is skipped without a word.
+// Enters the folder reported last, if it is still a folder at that name. One that is gone or
+// is no longer a folder (a link now, say) is skipped quietly; one that cannot be entered or
+// read is reported.
 void DirectoryEnumeratorPosix::descendIntoPending()
 {
     std::string name = std::move(*m_pendingFolder);
@@ -50,8 +61,22 @@ void DirectoryEnumeratorPosix::descendIntoPending()
         return;
     }
     int fd = ::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-        m_folders.push(fd, name);
+    if (fd < 0) {
+        int code = errno;
+        if (code != ENOENT && code != ENOTDIR && code != ELOOP)
+            report(m_folders.relativePath(name), code);
+        return;
+    }
+    if (int code = m_folders.push(fd, name))
+        report(m_folders.relativePath(std::string()), code);
+}
+
+void DirectoryEnumeratorPosix::report(const std::string& relative, int code) const
+{
+    if (m_onError) {
+        const std::string shown = m_path == "/" ? m_path + relative : m_path + "/" + relative;
+        m_onError(Error{"NSPOSIXErrorDomain", code, "cannot read folder " + shown + ": " + std::strerror(code)});
+    }
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <platform/DirectoryEnumerator.h>
+#include <platform/FileManager.h>
 
 #include "FolderStack.h"
 
@@ -15,16 +16,21 @@ namespace platform {
 // entry is asked for, so a folder the caller removed after it was reported is not entered.
 class DirectoryEnumeratorPosix final : public DirectoryEnumerator {
 public:
-    // Null when the folder at path cannot be opened or read.
-    static std::unique_ptr<DirectoryEnumeratorPosix> open(const std::string& path);
+    // Null when the folder at path cannot be opened or read. onError, when given, hears of each
+    // folder below it that cannot be entered or read.
+    static std::unique_ptr<DirectoryEnumeratorPosix> open(const std::string& path,
+        FileManager::EnumerationErrorHandler onError);
 
     std::optional<std::string> nextObject() override;
 
 private:
-    DirectoryEnumeratorPosix() = default;
+    DirectoryEnumeratorPosix(std::string path, FileManager::EnumerationErrorHandler onError);
 
     void descendIntoPending();
+    void report(const std::string& relative, int code) const;
 
+    std::string m_path;
+    FileManager::EnumerationErrorHandler m_onError;
     FolderStack m_folders;
     std::optional<std::string> m_pendingFolder;
 };

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "BeneathResolver.h"
 #include "DirectoryEnumeratorPosix.h"
+#include "FolderIdentity.h"
 #include "FolderStack.h"
 
 namespace platform {
@@ -17,11 +19,13 @@ namespace {
 constexpr int openFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 
 // Keeps the first failure of a removal; later ones are mostly its consequences.
-void noteFailure(std::optional<Error>& first, const std::string& path, int code)
+void noteFailure(std::optional<Error>& first, const std::string& path, int code, const char* reason = nullptr)
 {
     if (!first)
-        first = Error{"NSPOSIXErrorDomain", code, "cannot remove " + path + ": " + std::strerror(code)};
+        first = Error{"NSPOSIXErrorDomain", code, "cannot remove " + path + ": " + (reason ? reason : std::strerror(code))};
 }
+
+constexpr const char* mountedThere = "another file system is mounted there";
 
 struct ChildOutcome {
     int folderFd = -1;  // >= 0: a folder that still has to be emptied and removed
@@ -68,10 +72,11 @@ std::string joined(const std::string& top, const std::string& relative)
     return top == "/" ? top + relative : top + "/" + relative;
 }
 
-// Empties the folder open at topFd (owned), best effort, working only through descriptors.
+// Empties the folder open at topFd (owned), best effort, working only through descriptors and
+// never entering another file system below it.
 void emptyFolder(int topFd, const std::string& topPath, std::optional<Error>& failure)
 {
-    FolderStack folders;
+    FolderStack folders(FolderStack::Mounts::Stay);
     if (int code = folders.push(topFd, std::string()))
         noteFailure(failure, topPath, code);
     while (!folders.empty()) {
@@ -86,17 +91,19 @@ void emptyFolder(int topFd, const std::string& topPath, std::optional<Error>& fa
         }
         if (std::optional<FolderStack::Entry> entry = folders.nextEntry()) {
             ChildOutcome outcome = removeOrOpenChild(fd, entry->name, entry->isFolder);
-            std::string relative = folders.relativePath(entry->name);
             if (outcome.folderFd >= 0) {
-                if (int code = folders.push(outcome.folderFd, entry->name))
-                    noteFailure(failure, joined(topPath, relative), code);
+                const std::size_t depth = folders.depth();
+                int code = folders.push(outcome.folderFd, entry->name);
+                if (code == EXDEV && folders.depth() == depth)
+                    noteFailure(failure, joined(topPath, folders.relativePath(entry->name)), code, mountedThere);
+                else if (code != 0)
+                    noteFailure(failure, joined(topPath, folders.relativePath(std::string())), code);
             } else if (outcome.code != 0 && outcome.code != ENOENT) {
-                noteFailure(failure, joined(topPath, relative), outcome.code);
+                noteFailure(failure, joined(topPath, folders.relativePath(entry->name)), outcome.code);
             }
             continue;
         }
         std::string name = folders.currentName();
-        std::string relative = folders.relativePath(std::string());
         folders.pop();
         if (folders.empty())
             break;  // the top itself is removed by the caller
@@ -110,8 +117,43 @@ void emptyFolder(int topFd, const std::string& topPath, std::optional<Error>& fa
         // By name: should a link have taken the folder's place, AT_REMOVEDIR refuses it.
         if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
             int code = errno;
-            noteFailure(failure, joined(topPath, relative), code);
+            noteFailure(failure, joined(topPath, folders.relativePath(name)), code);
         }
+    }
+}
+
+// Removes the entry name of the folder open at parentFd: a file or a link by unlinking it, a
+// folder with everything in it. A folder that is the root of another mount than parentFd's is
+// left alone unless mayBeMountPoint.
+void removeEntry(int parentFd, const std::string& name, const std::string& shown, bool mayBeMountPoint,
+    std::optional<Error>& failure)
+{
+    struct stat st {};
+    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        int code = errno;
+        noteFailure(failure, shown, code);
+        return;
+    }
+    ChildOutcome outcome = removeOrOpenChild(parentFd, name, S_ISDIR(st.st_mode));
+    if (outcome.folderFd < 0) {
+        if (outcome.code != 0)
+            noteFailure(failure, shown, outcome.code);
+        return;
+    }
+    if (!mayBeMountPoint) {
+        std::optional<FolderIdentity> parent = FolderIdentity::of(parentFd);
+        std::optional<FolderIdentity> folder = parent ? FolderIdentity::of(outcome.folderFd) : std::nullopt;
+        if (!folder || !folder->sameMount(*parent)) {
+            int code = folder ? EXDEV : errno;
+            ::close(outcome.folderFd);
+            noteFailure(failure, shown, code, code == EXDEV ? mountedThere : nullptr);
+            return;
+        }
+    }
+    emptyFolder(outcome.folderFd, shown, failure);
+    if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) {
+        int code = errno;
+        noteFailure(failure, shown, code);
     }
 }
 
@@ -130,6 +172,31 @@ std::string splitPath(const std::string& path, std::string& folder, std::string&
         name = trimmed.substr(slash + 1);
     }
     return trimmed;
+}
+
+// Only used as the base of *at calls, so a folder we may not list is no obstacle.
+int openBase(const std::string& folder)
+{
+#ifdef O_PATH
+    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+}
+
+// Why a folder on the way from a folder to an entry below it could not be opened.
+const char* reasonOnTheWay(int code)
+{
+    switch (code) {
+    case ELOOP:
+        return "a folder on the way to it is a symbolic link, which is not followed";
+    case ENOTDIR:
+        return "a folder on the way to it is no longer a folder";
+    case EXDEV:
+        return "the way to it crosses into another file system";
+    default:
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -175,40 +242,60 @@ bool FileManager::removeItemAtPath(const std::string& path, std::optional<Error>
         return finish();
     }
 
-    // Only used as the base of *at calls, so a parent we may not list is no obstacle.
-#ifdef O_PATH
-    int parent = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-#else
-    int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#endif
+    int parent = openBase(folder);
     if (parent < 0) {
         int code = errno;
         noteFailure(failure, shown, code);
         return finish();
     }
-    struct stat st {};
-    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        int code = errno;
-        noteFailure(failure, shown, code);
-    } else {
-        ChildOutcome outcome = removeOrOpenChild(parent, name, S_ISDIR(st.st_mode));
-        if (outcome.folderFd >= 0) {
-            emptyFolder(outcome.folderFd, shown, failure);
-            if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
-                int code = errno;
-                noteFailure(failure, shown, code);
-            }
-        } else if (outcome.code != 0) {
-            noteFailure(failure, shown, outcome.code);
-        }
-    }
+    // The item named is removed whatever it is, a mount point included; nothing below it is
+    // taken from another file system.
+    removeEntry(parent, name, shown, true, failure);
     ::close(parent);
     return finish();
 }
 
+bool FileManager::removeItemAtPathBelowFolder(const std::string& relativePath, const std::string& folder,
+    std::optional<Error>* error) const
+{
+    std::optional<Error> failure;
+    const std::string shown = joined(folder, relativePath);
+    auto slash = relativePath.rfind('/');
+    const std::string parentPath = slash == std::string::npos ? std::string() : relativePath.substr(0, slash);
+    const std::string name = slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
+
+    int top = folder.empty() ? -1 : openBase(folder);
+    if (top < 0) {
+        noteFailure(failure, shown, folder.empty() ? ENOENT : errno);
+    } else {
+        int parent = -1;
+        if (name.empty() || name == "." || name == ".." || slash == 0)
+            errno = EINVAL;  // the components on the way are the resolver's to check
+        else
+            parent = BeneathResolver::openFolder(top, parentPath);
+        if (parent < 0) {
+            int code = errno;
+            noteFailure(failure, shown, code, reasonOnTheWay(code));
+        } else {
+            removeEntry(parent, name, shown, false, failure);
+            ::close(parent);
+        }
+        ::close(top);
+    }
+    if (failure && error)
+        *error = failure;
+    return !failure;
+}
+
 std::unique_ptr<DirectoryEnumerator> FileManager::enumeratorAtPath(const std::string& path) const
 {
-    return DirectoryEnumeratorPosix::open(path);
+    return DirectoryEnumeratorPosix::open(path, nullptr);
+}
+
+std::unique_ptr<DirectoryEnumerator> FileManager::enumeratorAtPath(const std::string& path,
+    EnumerationErrorHandler errorHandler) const
+{
+    return DirectoryEnumeratorPosix::open(path, std::move(errorHandler));
 }
 
 }  // namespace platform

@@ -7,49 +7,44 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 namespace platform {
 
 namespace {
 
-// Reads every entry of the folder open at fd, without moving or closing fd.
+// Reads every entry of the folder freshly opened at fd, straight from the kernel: fd is only a
+// base for *at calls afterwards, so its position at the end does not matter.
 int readEntries(int fd, std::vector<FolderStack::Entry>& entries)
 {
-    int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0)
-        return errno;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        int code = errno;
-        ::close(copy);
-        return code;
-    }
-    int code = 0;
+    alignas(dirent64) char buffer[16384];
     for (;;) {
-        errno = 0;
-        dirent* item = ::readdir(dir);
-        if (!item) {
-            code = errno;
-            break;
+        ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        for (ssize_t at = 0; at < got;) {
+            const auto* item = reinterpret_cast<const dirent64*>(buffer + at);
+            at += item->d_reclen;
+            std::string_view name = item->d_name;
+            if (name == "." || name == "..")
+                continue;
+            bool isFolder = item->d_type == DT_DIR;
+            if (item->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                isFolder = ::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            }
+            entries.push_back({std::string(name), isFolder});
         }
-        std::string name = item->d_name;
-        if (name == "." || name == "..")
-            continue;
-        bool isFolder = item->d_type == DT_DIR;
-        if (item->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isFolder = ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.push_back({std::move(name), isFolder});
     }
-    ::closedir(dir);
-    return code;
 }
 
 }  // namespace
 
-FolderStack::FolderStack(std::size_t maxOpen)
-    : m_maxOpen(std::max<std::size_t>(maxOpen, 3))
+FolderStack::FolderStack(Mounts mounts, std::size_t maxOpen)
+    : m_mounts(mounts)
+    , m_maxOpen(std::max<std::size_t>(maxOpen, 3))
 {
 }
 
@@ -63,10 +58,11 @@ int FolderStack::push(int fd, const std::string& name)
     Level level;
     level.name = name;
     level.fd = fd;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        level.device = st.st_dev;
-        level.inode = st.st_ino;
+    if (std::optional<FolderIdentity> identity = FolderIdentity::of(fd))
+        level.identity = *identity;
+    if (m_mounts == Mounts::Stay && !m_levels.empty() && !level.identity.sameMount(m_levels.back().identity)) {
+        ::close(fd);
+        return EXDEV;
     }
     int code = readEntries(fd, level.entries);
     m_levels.push_back(std::move(level));
@@ -77,13 +73,42 @@ int FolderStack::push(int fd, const std::string& name)
 
 void FolderStack::pop()
 {
+    retakeParentOf(m_levels.back());
+    drop();
+}
+
+void FolderStack::drop()
+{
     closeLevel(m_levels.back());
     m_levels.pop_back();
 }
 
+// Reopening the parent by name from its nearest open ancestor would cost the distance to that
+// ancestor, and over a deep chain the whole depth on every level.
+void FolderStack::retakeParentOf(Level& leaving)
+{
+    if (m_levels.size() < 2 || leaving.fd < 0)
+        return;
+    Level& parent = m_levels[m_levels.size() - 2];
+    if (parent.fd >= 0)
+        return;
+    int fd = ::openat(leaving.fd, "..", O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::optional<FolderIdentity> identity = FolderIdentity::of(fd);
+    if (!identity || !identity->sameObject(parent.identity)) {
+        ::close(fd);  // moved elsewhere meanwhile: currentFd tries by name
+        return;
+    }
+    parent.fd = fd;
+    ++m_openCount;
+}
+
 void FolderStack::popTo(std::size_t level)
 {
-    while (m_levels.size() > level)
+    while (m_levels.size() > level + 1)
+        drop();
+    if (m_levels.size() > level)
         pop();
 }
 
@@ -114,8 +139,8 @@ int FolderStack::currentFd(std::size_t& lostLevel)
             lostLevel = k;
             return -1;
         }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || st.st_dev != level.device || st.st_ino != level.inode) {
+        std::optional<FolderIdentity> identity = FolderIdentity::of(fd);
+        if (!identity || !identity->sameObject(level.identity)) {
             ::close(fd);
             lostLevel = k;
             errno = ENOENT;

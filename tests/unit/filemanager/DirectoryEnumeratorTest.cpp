@@ -114,6 +114,56 @@ TEST_F(DirectoryEnumeratorTest, SkipsFoldersItMayNotReadAndRefusesOneAtTheTop)
     EXPECT_EQ(*result, "a closed z | null | ");
 }
 
+TEST_F(DirectoryEnumeratorTest, TellsItsErrorHandlerOfEachFolderItMayNotReadAndGoesOn)
+{
+    temp.makeFolder("top");
+    temp.writeFile("top/a");
+    temp.makeFolder("top/closed");
+    temp.writeFile("top/closed/secret");
+    temp.makeFolder("top/search-only");
+    temp.writeFile("top/search-only/secret");
+    temp.makeFolder("top/list-only");
+    temp.makeFolder("top/list-only/child");
+    temp.writeFile("top/list-only/child/secret");
+    temp.makeFolder("top/open");
+    temp.makeFolder("top/open/closed-too");
+    temp.writeFile("top/z");
+    temp.setMode("top/closed", 0);
+    temp.setMode("top/search-only", 0111);
+    temp.setMode("top/list-only", 0444);
+    temp.setMode("top/open/closed-too", 0);
+
+    std::optional<std::string> result = testsupport::runUnprivileged(temp.path(), [&] {
+        Listing errors;
+        auto walker = files.enumeratorAtPath(temp / "top", [&](const platform::Error& error) {
+            errors.push_back(error.domain + " " + std::to_string(error.code) + " " + error.localizedDescription);
+        });
+        Listing seen;
+        while (walker) {
+            auto next = walker->nextObject();
+            if (!next)
+                break;
+            seen.push_back(*next);
+        }
+        std::sort(seen.begin(), seen.end());
+        std::sort(errors.begin(), errors.end());
+        std::string text;
+        for (const std::string& entry : seen)
+            text += entry + " ";
+        for (const std::string& error : errors)
+            text += "\n" + error;
+        return text;
+    });
+    if (!result)
+        GTEST_SKIP() << "running as root and unable to switch to user nobody, so permissions do not apply";
+    const std::string denied = "NSPOSIXErrorDomain 13 cannot read folder " + temp.path() + "/top/";
+    EXPECT_EQ(*result, "a closed list-only list-only/child open open/closed-too search-only z "
+                       "\n" + denied + "closed: Permission denied"
+                       "\n" + denied + "list-only/child: Permission denied"
+                       "\n" + denied + "open/closed-too: Permission denied"
+                       "\n" + denied + "search-only: Permission denied");
+}
+
 TEST_F(DirectoryEnumeratorTest, DoesNotEnterAFolderRemovedRightAfterItWasReported)
 {
     temp.makeFolder("top");
