@@ -75,6 +75,12 @@ void ApplicationGtk::run()
 
 void ApplicationGtk::terminate(const std::shared_ptr<Object>&)
 {
+    // The program is done for the user: its windows go at once, and no page is drawn again
+    // while the work that must finish before the exit (pending opens) still runs.
+    for (const auto& weak : m_windows) {
+        if (auto window = weak.lock())
+            gtk_widget_hide(GTK_WIDGET(window->gtkWindow()));
+    }
     if (m_beforeExit)
         m_beforeExit();
     // The web processes end by themselves when our connection to them closes.

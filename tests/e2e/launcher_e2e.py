@@ -173,6 +173,12 @@ class Session(HermeticSession):
         wait_for(lambda: not session_members(process.pid), RUN_LIMIT, "the launcher's child processes to end")
         return status
 
+    def map_state_of(self, title):
+        """xwininfo's "Map State" of the window with that title, or "" when none exists."""
+        info = subprocess.run(["xwininfo", "-name", title], env=self.env, capture_output=True, text=True)
+        return next((line.split(":", 1)[1].strip() for line in info.stdout.splitlines()
+                     if line.strip().startswith("Map State:")), "")
+
     def run_watching_memory(self, *arguments, limit=MEMORY_LIMIT):
         """Like run, but the case fails, and the launcher is stopped, as soon as its resident
         memory exceeds limit bytes."""
@@ -434,7 +440,11 @@ def case_dbus_activated_default_application(session):
 def case_open_never_answered_ends_after_the_bound(session):
     # An application that takes the Open call and never answers does not keep the launcher.
     session.start(recorder="dbus-silent")
-    check_equal(session.run(session.write_document("plan.corvella", b"unanswered\n")), 0, "exit status")
+    process = session.launch(session.write_document("plan.corvella", b"unanswered\n"))
+    wait_for(session.opened, STARTUP_LIMIT, "the Open call to reach the default application")
+    # The hand-off is over for the user: the window goes while the launcher waits.
+    check("IsViewable" not in session.map_state_of("Corvella"), "the launcher's window still shows while it waits")
+    check_equal(wait_for_exit(process, RUN_LIMIT, "the launcher did not end"), 0, "exit status")
     page = session.page_file()
     check_equal(session.opened(), [["file://" + page]], "what the default application was sent")
     waited = [line for line in session.launcher_log().splitlines() if "confirmed the open" in line]
