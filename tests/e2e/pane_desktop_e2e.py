@@ -63,7 +63,7 @@ class Desktop:
     """The accessibility driver of a session: snapshots of the host's windows, and presses."""
 
     def __init__(self, session):
-        self.process = session.spawn_as_user([SYSTEM_PYTHON, session.options.driver], "driver.log",
+        self.process = session.spawn_as_user([SYSTEM_PYTHON, session.driver], "driver.log",
                                              stdin=subprocess.PIPE, stdout=subprocess.PIPE)
 
     def ask(self, request):
@@ -93,7 +93,12 @@ class Session(HermeticSession):
     def __init__(self, options):
         super().__init__("pane-desktop-e2e-")
         self.options = options
-        self.executable = os.path.join(options.host, "Contents", "MacOS", "PreferencesHost")
+        # What the session's user runs is copied into the case's folder: the build tree may lie
+        # where that user cannot reach it (below /root, say).
+        self.host_bundle = self.path("Programs", "PreferencesHost.app")
+        self.executable = os.path.join(self.host_bundle, "Contents", "MacOS", "PreferencesHost")
+        self.pane = self.path("Programs", "QK6MacPrefPane.prefPane")
+        self.driver = self.path("Programs", os.path.basename(options.driver))
         self.bundle = self.path("Applications", "Quillark.app")
         self.quillark = os.path.join(self.bundle, "Contents", "MacOS", "Quillark")
         self.as_user = {}
@@ -103,9 +108,12 @@ class Session(HermeticSession):
     # ---- the world of the case ------------------------------------------------------------
 
     def start(self, unprivileged=False, rules=None):
-        self.make_folders(("home", "tmp", "data", "config", "cache", "runtime", "Applications"))
+        self.make_folders(("home", "tmp", "data", "config", "cache", "runtime", "Applications", "Programs"))
         os.chmod(self.root, 0o755)  # polkitd's own user reaches the system bus socket here
         shutil.copytree(self.options.quillark, self.bundle, symlinks=True)
+        shutil.copytree(self.options.host, self.host_bundle, symlinks=True)
+        shutil.copytree(self.options.pane, self.pane, symlinks=True)
+        shutil.copy(self.options.driver, self.driver)
         for path in PREFERENCE_FILES:
             self.write_home_file(path, DOMAIN_PLIST if path.endswith(".plist") else "data of " + path)
         self.env = self.base_env()
@@ -147,7 +155,7 @@ class Session(HermeticSession):
 
     def show_pane(self):
         """Starts the host with the pane; gives the pane's window once its lock can be used."""
-        self.host = self.spawn_as_user([self.executable, self.options.pane], "host.log")
+        self.host = self.spawn_as_user([self.executable, self.pane], "host.log")
 
         def shown():
             check(self.host.poll() is None, "the host ended with status %s" % self.host.returncode)
