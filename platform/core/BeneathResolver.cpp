@@ -20,20 +20,6 @@ namespace {
 
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-bool plainRelativePath(std::string_view relative)
-{
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t slash = relative.find('/', start);
-        std::string_view name = relative.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (name.empty() || name == "." || name == "..")
-            return false;
-        if (slash == std::string_view::npos)
-            return true;
-        start = slash + 1;
-    }
-}
-
 // Gives up fd and returns -1 with errno set to code.
 int fail(int fd, int code)
 {
@@ -118,11 +104,25 @@ int byOpenat2(int dirFd, std::string_view relative, bool& unavailable)
 
 }  // namespace
 
+bool BeneathResolver::isPlainRelativePath(std::string_view relative)
+{
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t slash = relative.find('/', start);
+        std::string_view name = relative.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
 int BeneathResolver::openFolder(int dirFd, const std::string& relative, Method method)
 {
     if (relative.empty())
         return ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (!plainRelativePath(relative))
+    if (!isPlainRelativePath(relative))
         return fail(-1, EINVAL);
 #ifdef SYS_openat2
     if (method == Method::Best && !openat2Missing.load(std::memory_order_relaxed)) {

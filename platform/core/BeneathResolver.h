@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -19,6 +20,10 @@ public:
     // is not a path of plain names ("a/b": no leading, doubled or trailing separator, no "." or
     // ".."), or what opening gave otherwise. An empty relative gives a copy of dirFd.
     static int openFolder(int dirFd, const std::string& relative, Method method = Method::Best);
+
+    // Whether relative is a path of plain names: not empty, no leading, doubled or trailing
+    // separator, no "." or "..".
+    static bool isPlainRelativePath(std::string_view relative);
 };
 
 }  // namespace platform

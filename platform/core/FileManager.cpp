@@ -27,6 +27,14 @@ void noteFailure(std::optional<Error>& first, const std::string& path, int code,
 
 constexpr const char* mountedThere = "another file system is mounted there";
 
+// The end of a removal: hands its first failure to the caller, and says whether there was none.
+bool finished(const std::optional<Error>& failure, std::optional<Error>* error)
+{
+    if (failure && error)
+        *error = failure;
+    return !failure;
+}
+
 struct ChildOutcome {
     int folderFd = -1;  // >= 0: a folder that still has to be emptied and removed
     int code = 0;       // errno of a failure, 0 otherwise
@@ -220,39 +228,34 @@ bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) c
 bool FileManager::removeItemAtPath(const std::string& path, std::optional<Error>* error) const
 {
     std::optional<Error> failure;
-    auto finish = [&]() {
-        if (failure && error)
-            *error = failure;
-        return !failure;
-    };
 
     std::string folder;
     std::string name;
     const std::string shown = splitPath(path, folder, name);
     if (path.empty()) {
         noteFailure(failure, path, ENOENT);
-        return finish();
+        return finished(failure, error);
     }
     if (name.empty()) {
         noteFailure(failure, shown, EBUSY);  // the root folder
-        return finish();
+        return finished(failure, error);
     }
     if (name == "." || name == "..") {
         noteFailure(failure, shown, EINVAL);
-        return finish();
+        return finished(failure, error);
     }
 
     int parent = openBase(folder);
     if (parent < 0) {
         int code = errno;
         noteFailure(failure, shown, code);
-        return finish();
+        return finished(failure, error);
     }
     // The item named is removed whatever it is, a mount point included; nothing below it is
     // taken from another file system.
     removeEntry(parent, name, shown, true, failure);
     ::close(parent);
-    return finish();
+    return finished(failure, error);
 }
 
 bool FileManager::removeItemAtPathBelowFolder(const std::string& relativePath, const std::string& folder,
@@ -269,8 +272,8 @@ bool FileManager::removeItemAtPathBelowFolder(const std::string& relativePath, c
         noteFailure(failure, shown, folder.empty() ? ENOENT : errno);
     } else {
         int parent = -1;
-        if (name.empty() || name == "." || name == ".." || slash == 0)
-            errno = EINVAL;  // the components on the way are the resolver's to check
+        if (!BeneathResolver::isPlainRelativePath(relativePath))
+            errno = EINVAL;
         else
             parent = BeneathResolver::openFolder(top, parentPath);
         if (parent < 0) {
@@ -282,14 +285,7 @@ bool FileManager::removeItemAtPathBelowFolder(const std::string& relativePath, c
         }
         ::close(top);
     }
-    if (failure && error)
-        *error = failure;
-    return !failure;
-}
-
-std::unique_ptr<DirectoryEnumerator> FileManager::enumeratorAtPath(const std::string& path) const
-{
-    return DirectoryEnumeratorPosix::open(path, nullptr);
+    return finished(failure, error);
 }
 
 std::unique_ptr<DirectoryEnumerator> FileManager::enumeratorAtPath(const std::string& path,

@@ -36,15 +36,13 @@ public:
     bool removeItemAtPathBelowFolder(const std::string& relativePath, const std::string& folder,
         std::optional<Error>* error) const;
 
-    // A deep walk of the folder at path, or empty when the folder cannot be opened.
-    std::unique_ptr<DirectoryEnumerator> enumeratorAtPath(const std::string& path) const;
-
     // Told, during a walk, of each folder below the top that the walk cannot read and so
     // leaves out (the error names it and why); the walk goes on with the rest afterwards.
     using EnumerationErrorHandler = std::function<void(const Error& error)>;
-    // The same walk, reporting to errorHandler the folders it has to leave out.
+    // A deep walk of the folder at path, or empty when the folder cannot be opened. The folders
+    // it has to leave out are reported to errorHandler, when one is given.
     std::unique_ptr<DirectoryEnumerator> enumeratorAtPath(const std::string& path,
-        EnumerationErrorHandler errorHandler) const;
+        EnumerationErrorHandler errorHandler = nullptr) const;
 };
 
 }  // namespace platform
