@@ -24,7 +24,8 @@ endfunction()
 
 # install_desktop_caches_refresh([MIME] [APPLICATIONS] [ICONS])
 # Refreshes the shared MIME database, the desktop entries' MIME cache and the hicolor icon
-# cache of the prefix, as asked; put it after the install rules of the files they cover.
+# cache of the prefix, as asked; put it after the install rules of the files they cover
+# (the top-level CMakeLists.txt does, once for the whole install).
 function(install_desktop_caches_refresh)
   install(CODE "include([==[${DESKTOP_INSTALL_TIME_SCRIPT}]==])
 install_time_refresh_desktop_caches(${ARGN})")
