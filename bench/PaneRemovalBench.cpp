@@ -4,15 +4,14 @@
 // folders, against `rm -rf` on an identical copy; prints both ratios.
 // Usage: pane_removal_bench [entries, default 100000] [chain levels, default 20000]
 
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +21,7 @@
 
 #include "QK6MacPrefPane.h"
 #include "QuillarkHost.h"
+#include "TemporaryFolder.h"
 #include "fake/FakeButton.h"
 #include "fake/FakePlatform.h"
 
@@ -92,27 +92,6 @@ bool run(std::vector<std::string> words)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A chain of levels folders "d" below root, each holding a file "f", made through descriptors
-// because its paths grow far beyond PATH_MAX.
-bool generateChain(const fs::path& root, int levels)
-{
-    fs::create_directories(root);
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; fd >= 0 && i < levels; ++i) {
-        int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        bool made = file >= 0 && ::mkdirat(fd, "d", 0755) == 0;
-        if (file >= 0)
-            ::close(file);
-        int next = made ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-        ::close(fd);
-        fd = next;
-    }
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
 // The user data stores across a wide tree, against find -delete once per name.
 bool benchWideTree(platform::fake::FakePlatform& platform, const fs::path& base, int entries)
 {
@@ -161,8 +140,13 @@ bool benchDeepChain(platform::fake::FakePlatform& platform, const fs::path& base
     const fs::path paneFolder = base / "home/Library/Preferences/Quillark";
     const fs::path rmFolder = base / "rm/Quillark";
     std::printf("generating two chains of %d levels in %s\n", levels, base.c_str());
-    if (!generateChain(paneFolder, levels) || !generateChain(rmFolder, levels)) {
-        std::perror("chain");
+    try {
+        for (const fs::path& folder : {paneFolder, rmFolder}) {
+            fs::create_directories(folder);
+            testsupport::makeChain(folder, levels);
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "cannot generate the chains: %s\n", failure.what());
         return false;
     }
     ::sync();  // so that writing the chains back does not weigh on either removal

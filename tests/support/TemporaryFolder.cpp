@@ -101,19 +101,7 @@ void TemporaryFolder::setMode(const std::string& relative, unsigned mode) const
 
 void TemporaryFolder::makeChain(const std::string& relative, int levels) const
 {
-    int fd = ::open((*this / relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    check(fd >= 0, "open " + relative);
-    for (int i = 0; i < levels; ++i) {
-        int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        bool ok = file >= 0 && ::mkdirat(fd, "d", 0755) == 0;
-        if (file >= 0)
-            ::close(file);
-        int next = ok ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-        ::close(fd);
-        check(next >= 0, "chain level " + std::to_string(i));
-        fd = next;
-    }
-    ::close(fd);
+    testsupport::makeChain(*this / relative, levels);
 }
 
 bool TemporaryFolder::has(const std::string& relative) const
@@ -128,6 +116,23 @@ std::vector<std::string> TemporaryFolder::listing(const std::string& relative) c
     collect(relative.empty() ? m_path : *this / relative, std::string(), out);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+void makeChain(const std::string& path, int levels)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    check(fd >= 0, "open " + path);
+    for (int i = 0; i < levels; ++i) {
+        int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        bool ok = file >= 0 && ::mkdirat(fd, "d", 0755) == 0;
+        if (file >= 0)
+            ::close(file);
+        int next = ok ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(fd);
+        check(next >= 0, "chain level " + std::to_string(i));
+        fd = next;
+    }
+    ::close(fd);
 }
 
 void writeFile(const std::string& path, const std::string& bytes)

@@ -34,6 +34,10 @@ private:
     std::string m_path;
 };
 
+// A chain of levels folders named "d" below the folder at path, each holding a file "f",
+// built through descriptors so its depth may exceed PATH_MAX; throws when a level fails.
+void makeChain(const std::string& path, int levels);
+
 // The bytes of a file at any path, written or read whole.
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
