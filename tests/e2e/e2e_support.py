@@ -29,6 +29,9 @@ class Skip(Exception):
 
 SKIP_STATUS = 77
 
+# Debian's python3-gi serves Debian's own interpreter only, whatever python3 runs the tests.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
 
 def check(condition, message):
     if not condition:
@@ -140,11 +143,18 @@ class HermeticSession:
         check(address, "dbus-daemon did not report its address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-    def spawn_logged(self, argv, log_name, cwd):
-        """Runs argv in the session's environment, its output appended to the log log_name."""
+    def spawn_logged(self, argv, log_name, cwd, **options):
+        """Runs argv in the session's environment (unless options give env), its errors and,
+        unless options take it, its output appended to the log log_name."""
         log_file = open(self.path(log_name), "ab")
         self.log_files.append(log_file)
-        return self.spawn(argv, env=self.env, cwd=cwd, stdout=log_file, stderr=subprocess.STDOUT)
+        options.setdefault("env", self.env)
+        options.setdefault("stdout", log_file)
+        return self.spawn(argv, cwd=cwd, stderr=log_file, **options)
+
+    def window_titles(self):
+        """The display's window tree as xwininfo prints it, each window's title in quotes."""
+        return subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True).stdout
 
     def close_windows_titled(self, title, what):
         """Asks the windows titled title to close, once the helper finds them on the display."""

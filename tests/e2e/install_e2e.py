@@ -14,9 +14,8 @@ import sys
 
 import e2e_support
 import launcher_e2e
-from e2e_support import RUN_LIMIT, STARTUP_LIMIT, check, check_equal, wait_for, wait_for_exit
+from e2e_support import RUN_LIMIT, STARTUP_LIMIT, SYSTEM_PYTHON, check, check_equal, wait_for, wait_for_exit
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 DOCUMENT_TYPE = "application/x-corvella-document"
 LAUNCHER_ENTRY = "com.corvella.CorvelLauncher.desktop"
 PANE_ENTRY = "com.orvandel.Quillark-Preferences.desktop"
@@ -25,8 +24,6 @@ LAUNCHER_EXECUTABLE = "lib/corvella/CorvelLauncher.app/Contents/MacOS/CorvelLaun
 HOST_EXECUTABLE = "lib/quillark/PreferencesHost.app/Contents/MacOS/PreferencesHost"
 PANE_BUNDLE = "lib/quillark/QK6MacPrefPane.prefPane"
 PANE_TITLE = "Quillark Preferences"
-# Debian's python3-gi serves Debian's own interpreter only, whatever python3 runs this script.
-SYSTEM_PYTHON = "/usr/bin/python3"
 
 # Asks GIO about one desktop entry, by its id or by its file: whether GIO takes it (it drops an
 # entry whose program is missing) and lists it, its categories and icon; and the programs its
@@ -80,12 +77,8 @@ class Session(launcher_e2e.Session):
         os.symlink("/usr/share/glib-2.0/schemas", self.path("sysdata", "glib-2.0", "schemas"))
         self.opened_log = self.path("opened.log")
         self.standin_log = self.path("standin.log")
-        with open(self.path("sysdata/applications/corvel-recorder.desktop"), "w") as out:
-            out.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
-                      "Exec=%s %s %%u\n" % (os.path.join(HERE, "record-open.py"), self.opened_log)
-                      + "MimeType=text/html;\n")
-        with open(self.path("config/mimeapps.list"), "w") as out:
-            out.write("[Default Applications]\ntext/html=corvel-recorder.desktop\n")
+        # Among the system's applications: the data home is the prefix under test.
+        self.set_default_application("exec", applications="sysdata/applications")
         self.env = self.base_env()
         if data_home is None:
             del self.env["XDG_DATA_HOME"]
@@ -182,9 +175,7 @@ def check_pane_entry(session, prefix):
 def check_pane_entry_opens_the_pane(session, prefix):
     process = session.spawn_logged(["gio", "launch", os.path.join(prefix, "share/applications", PANE_ENTRY)],
                                    "gio.log", session.root)
-    tree = lambda: subprocess.run(["xwininfo", "-root", "-tree"], env=session.env, capture_output=True,
-                                  text=True).stdout
-    wait_for(lambda: '"%s"' % PANE_TITLE in tree(), STARTUP_LIMIT, "the pane's window from its desktop entry")
+    wait_for(lambda: '"%s"' % PANE_TITLE in session.window_titles(), STARTUP_LIMIT, "the pane's window from its desktop entry")
     session.close_windows_titled(PANE_TITLE, "the pane's window to be asked to close")
     wait_for_exit(process, RUN_LIMIT, "gio launch did not end")
     wait_for(lambda: not launcher_e2e.session_members(process.pid), RUN_LIMIT, "the host to end once its window closed")

@@ -18,8 +18,8 @@ import sys
 import time
 
 import e2e_support
-from e2e_support import (RUN_LIMIT, STARTUP_LIMIT, Failure, HermeticSession, Skip, check, check_equal,
-                         check_keeps_running, wait_for, wait_for_exit)
+from e2e_support import (RUN_LIMIT, STARTUP_LIMIT, SYSTEM_PYTHON, Failure, HermeticSession, Skip, check,
+                         check_equal, check_keeps_running, wait_for, wait_for_exit)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUNDLE_ID = "com.corvella.CorvelLauncher"
@@ -105,25 +105,25 @@ class Session(HermeticSession):
         self.start_standin()
         self.make_bundle(mode)
 
-    def set_default_application(self, recorder, desktop_keys=""):
+    def set_default_application(self, recorder, desktop_keys="", applications="data/applications"):
         """Makes a recorder the default for web pages and links: "exec" is started through its
         Exec line, "dbus" is D-Bus activated and answers each Open call once it has recorded it,
         "dbus-silent" never answers, "dbus-broken" is a D-Bus service the bus cannot start,
         "missing" has an executable that does not exist.
-        desktop_keys are further lines of its desktop entry."""
+        desktop_keys are further lines of its desktop entry; its desktop entry goes to the
+        session's folder applications."""
         script = os.path.join(HERE, "record-open.py")
         exec_line = "%s %s %%u" % ("/nonexistent/recorder" if recorder == "missing" else script, self.opened_log)
         desktop_id = "corvel-recorder.desktop"
         if recorder.startswith("dbus"):
             desktop_id = RECORDER_APP_ID + ".desktop"
             desktop_keys += "DBusActivatable=true\n"
-            # python3-gi belongs to the system's interpreter, whatever python3 PATH finds.
-            service = "/usr/bin/python3 %s --%s %s %s" % (script, recorder, RECORDER_APP_ID, self.opened_log)
+            service = "%s %s --%s %s %s" % (SYSTEM_PYTHON, script, recorder, RECORDER_APP_ID, self.opened_log)
             if recorder == "dbus-broken":
                 service = "/nonexistent/recorder-service"
             with open(self.path("data/dbus-1/services", RECORDER_APP_ID + ".service"), "w") as out:
                 out.write("[D-BUS Service]\nName=%s\nExec=%s\n" % (RECORDER_APP_ID, service))
-        with open(self.path("data/applications", desktop_id), "w") as out:
+        with open(self.path(applications, desktop_id), "w") as out:
             out.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=%s\n" % exec_line
                       + "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n" + desktop_keys)
         with open(self.path("config/mimeapps.list"), "w") as out:
@@ -306,9 +306,7 @@ def case_special_characters(session):
     # travels (with NUL or without) and whatever encoding the document has.
     session.start()
     for name, data, text in SPECIAL_DOCUMENTS:
-        for record in (session.opened_log, session.standin_log):
-            if os.path.exists(record):
-                os.unlink(record)
+        session.clear_records()
         document = session.write_document(name, data)
         check_equal(session.run(document), 0, "exit status for " + name)
         try:

@@ -21,11 +21,10 @@ import time
 
 import e2e_support
 import private_polkit
-from e2e_support import STARTUP_LIMIT, HermeticSession, check, check_equal, wait_for
+from e2e_support import STARTUP_LIMIT, SYSTEM_PYTHON, HermeticSession, check, check_equal, wait_for
 
 SKIPPED = 77  # what CTest takes for a skipped case
 INSIDE = "PANE_DESKTOP_E2E_NAMESPACE"  # set once the script runs in its own namespaces
-SYSTEM_PYTHON = "/usr/bin/python3"  # the python3 that Debian's python3-gi serves
 NOBODY = 65534
 
 TITLE = "Quillark Preferences"
@@ -134,11 +133,7 @@ class Session(HermeticSession):
     def spawn_as_user(self, argv, log_name, **options):
         """Runs argv as the session's user in the session's environment, its errors (and its
         output, unless options take it) appended to the log log_name."""
-        log_file = open(self.path(log_name), "ab")
-        self.log_files.append(log_file)
-        options.setdefault("stdout", log_file)
-        return self.spawn(argv, env=options.pop("env", self.env), cwd=self.path("home"), stderr=log_file,
-                          **self.as_user, **options)
+        return self.spawn_logged(argv, log_name, self.path("home"), **self.as_user, **options)
 
     def write_home_file(self, relative, text):
         path = self.path("home", relative)

@@ -9,7 +9,6 @@ usage: pane_e2e.py --host BUILT.app --pane BUILT.prefPane --close-window HELPER 
 """
 import os
 import shutil
-import subprocess
 import sys
 
 import e2e_support
@@ -42,10 +41,6 @@ class Session(HermeticSession):
 
     def log_lines_containing(self, text):
         return [line for line in (self.read_log("host.log") or "").splitlines() if text in line]
-
-    def window_titles(self):
-        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True)
-        return tree.stdout
 
 
 # ---- cases -----------------------------------------------------------------------------

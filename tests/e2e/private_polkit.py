@@ -74,8 +74,6 @@ def start(session, policy, rules=None):
     session.env["DBUS_SYSTEM_BUS_ADDRESS"] = address
 
     environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DBUS_SYSTEM_BUS_ADDRESS": address}
-    log_file = open(session.path("polkitd.log"), "ab")
-    session.log_files.append(log_file)
-    session.spawn([POLKITD], env=environment, cwd="/", stdout=log_file, stderr=subprocess.STDOUT)
+    session.spawn_logged([POLKITD], "polkitd.log", "/", env=environment)
     wait_for(lambda: "Acquired the name org.freedesktop.PolicyKit1" in (session.read_log("polkitd.log") or ""),
              STARTUP_LIMIT, "polkitd to take its name on the private system bus")
